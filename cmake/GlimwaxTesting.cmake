@@ -1,0 +1,39 @@
+# GoogleTest from its sources, so the native and the cross build use one framework.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GLIMWAX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Under Wine every test shares the build tree's prefix and one running wineserver,
+# started before the first test and ended after the last.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # The prefix is made by the build, once, so no test pays for it.
+    add_custom_command(OUTPUT ${GLIMWAX_WINEPREFIX}/.glimwax-ready
+        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --prepare
+        COMMENT "Making the Wine prefix of this build tree")
+    add_custom_target(wine_prefix ALL DEPENDS ${GLIMWAX_WINEPREFIX}/.glimwax-ready)
+    add_test(NAME wine_server_start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --start)
+    set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine LABELS "wine;render;resources;e2e")
+    add_test(NAME wine_server_stop COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --stop)
+    set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine LABELS "wine;render;resources;e2e")
+endif()
+
+# glimwax_add_gtest(NAME LABEL label SOURCES ... LIBRARIES ...)
+# One test program; natively labelled as given, under Wine run through the emulator.
+function(glimwax_add_gtest name)
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 600)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
+    endif()
+endfunction()
+
+# The label of the core tests: "unit" natively, "wine" for the same sources under Wine.
+if(WIN32)
+    set(GLIMWAX_CORE_LABEL wine)
+else()
+    set(GLIMWAX_CORE_LABEL unit)
+endif()

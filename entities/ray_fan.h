@@ -1,0 +1,28 @@
+// The turning fan of sixteen spokes that a Brimto carries around its position.
+// Never registered in the world's tables: its owner runs and draws it.
+#pragma once
+
+#include <cstdint>
+
+#include "entities/interfaces.h"
+
+struct Colour {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
+
+class Rays : public Drawable, public HasRunOnce {
+  public:
+    Rays(const std::uint32_t* ownerY, const std::uint32_t* ownerX)
+        : ownerY(ownerY), ownerX(ownerX) {}
+
+    void Draw(HDC dc) override;
+    void RunOnce(std::uint32_t now) override;
+
+    const std::uint32_t* ownerY;
+    const std::uint32_t* ownerX;
+    double phase = 0.0;         // radians; angle of the first spoke
+    double lastStepTime = 0.0;  // milliseconds; 0.0 until the fan has started
+    Colour rayColour = {0, 0, 0};
+};
