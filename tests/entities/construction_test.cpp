@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -124,12 +125,25 @@ const MotionCase motionCases[] = {
     {"bit 8 alone is ignored", Packed(0, 50) | 0x100u, -50.0, 0.0},
 };
 
+// The cross term a hair off a right angle is the cosine of a number within 5e-10 of
+// pi/2. The 32-bit Windows runtime reduces such an argument with the x87 unit's
+// 64-bit pi and gets only about 30 of its bits right; everywhere else it is exact.
+void ExpectVelocity(double expected, double actual) {
+#ifdef _WIN32
+    if (expected != 0.0 && std::fabs(expected) < 1e-6) {
+        EXPECT_NEAR(expected, actual, std::fabs(expected) * 1e-8);
+        return;
+    }
+#endif
+    EXPECT_EQ(expected, actual);
+}
+
 TEST_F(Construction, VelocityFromPackedHeadingAndSpeed) {
     for (const MotionCase& c : motionCases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Name> glyph(NewZeroed<Strovi>(10, 20, c.packedMotion));
-        EXPECT_EQ(c.velocityY, glyph->velocityY);
-        EXPECT_EQ(c.velocityX, glyph->velocityX);
+        ExpectVelocity(c.velocityY, glyph->velocityY);
+        ExpectVelocity(c.velocityX, glyph->velocityX);
     }
 }
 
