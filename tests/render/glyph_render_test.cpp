@@ -1,0 +1,316 @@
+// Every kind drawn through real GDI into a 32-bit DIB section and read back: fill
+// inside, black on the edge, background outside and in the notches, the label's ink
+// from x + 11 on, and a Brimto's spokes between radius 30 and 120.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entities/name.h"
+#include "tests/support/scripted_random.h"
+
+namespace {
+
+struct Rgb {
+    int red, green, blue;
+    bool operator==(const Rgb& other) const {
+        return red == other.red && green == other.green && blue == other.blue;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+constexpr int width = 1000;
+constexpr int height = 300;
+constexpr Rgb background = {200, 220, 240};
+constexpr Rgb black = {0, 0, 0};
+constexpr Rgb white = {255, 255, 255};
+constexpr Rgb rayColour = {0, 160, 0};
+
+struct Offset {
+    int dx, dy;
+};
+
+// Where each kind is drawn, in what colour, and which of its pixels must show what.
+struct KindLayout {
+    const char* kind;
+    std::uint32_t x, y;
+    Rgb fill;
+    std::vector<Offset> inside;   // fill colour
+    std::vector<Offset> edge;     // black
+    std::vector<Offset> outside;  // background, notches included
+};
+
+const std::vector<KindLayout>& Layouts() {
+    static const std::vector<KindLayout> layouts = {
+        {"Toskel",
+         40,
+         60,
+         {230, 40, 40},
+         {{0, 0}, {0, 4}, {-7, 8}, {7, 8}},
+         {{8, 10}, {-8, 10}, {0, 6}},
+         {{0, 8}, {-3, 9}, {-8, -5}, {8, -5}, {12, 0}, {0, 12}}},
+        {"Brimto",
+         850,
+         150,
+         {250, 200, 20},
+         {{0, 0}, {-7, -7}, {-7, 7}, {7, 0}},
+         {{-10, 0}, {-5, -10}, {10, 0}, {-5, 10}},
+         {{8, -9}, {8, 9}, {-12, 0}, {0, -12}}},
+        {"Vunsel",
+         180,
+         60,
+         {40, 90, 230},
+         {{-8, 0}, {-3, 0}, {0, -8}, {0, 8}, {5, -8}, {5, 8}},
+         {{-10, 0}, {0, -10}, {10, -8}, {2, -6}, {-6, -4}},
+         {{5, -4}, {5, 0}, {5, 4}, {2, 0}, {-3, -4}, {-3, 4}}},
+        {"Gorple",
+         320,
+         60,
+         {160, 60, 200},
+         {{-8, 0}, {8, 0}, {0, -3}, {-7, -8}},
+         {{-10, 0}, {10, 0}, {-8, -10}, {-8, 10}, {-5, 5}, {5, 5}},
+         {{0, -8}, {0, 5}, {2, 7}, {-12, 0}}},
+        {"Wembra",
+         460,
+         60,
+         {240, 130, 30},
+         {{-8, 0}, {8, 0}, {0, 0}, {-7, -8}, {7, 8}},
+         {{-10, 0}, {10, 0}, {-8, -10}, {8, -10}, {5, -5}, {-5, 5}},
+         {{2, -7}, {-2, 7}, {3, -8}, {-12, 0}}},
+        {"Strovi",
+         600,
+         60,
+         {30, 180, 200},
+         {{0, -4}, {-8, 6}, {-8, -8}, {8, -4}},
+         {{-10, 0}, {0, -10}, {10, -4}, {0, 2}, {-6, 6}, {-8, 10}},
+         {{2, 6}, {8, 8}, {9, -9}, {-12, 0}}},
+    };
+    return layouts;
+}
+
+std::unique_ptr<Name> Make(const std::string& kind, std::uint32_t y, std::uint32_t x) {
+    if (kind == "Toskel") return std::make_unique<Toskel>(y, x, 0);
+    if (kind == "Brimto") return std::make_unique<Brimto>(y, x, 0);
+    if (kind == "Vunsel") return std::make_unique<Vunsel>(y, x, 0);
+    if (kind == "Gorple") return std::make_unique<Gorple>(y, x, 0);
+    if (kind == "Wembra") return std::make_unique<Wembra>(y, x, 0);
+    return std::make_unique<Strovi>(y, x, 0);
+}
+
+// A top-down 32-bit DIB section selected into a memory device context, as the
+// paint's off-screen context: default font, text colour and alignment.
+class Canvas {
+  public:
+    Canvas() {
+        dc_ = CreateCompatibleDC(nullptr);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bits_ = static_cast<std::uint32_t*>(bits);
+        if (dc_ && bitmap_) previous_ = SelectObject(dc_, bitmap_);
+    }
+    ~Canvas() {
+        if (previous_) SelectObject(dc_, previous_);
+        if (bitmap_) DeleteObject(bitmap_);
+        if (dc_) DeleteDC(dc_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    bool ok() const { return dc_ && bitmap_ && bits_ && previous_; }
+    HDC dc() const { return dc_; }
+
+    void Clear(Rgb colour) {
+        GdiFlush();
+        for (int i = 0; i < width * height; ++i) bits_[i] = Pack(colour);
+    }
+    Rgb At(int x, int y) const {
+        GdiFlush();
+        std::uint32_t value = bits_[y * width + x];
+        return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+                static_cast<int>(value & 0xff)};
+    }
+    std::vector<std::uint32_t> Snapshot() const {
+        GdiFlush();
+        return std::vector<std::uint32_t>(bits_, bits_ + width * height);
+    }
+
+  private:
+    static std::uint32_t Pack(Rgb c) {
+        return (static_cast<std::uint32_t>(c.red) << 16) |
+               (static_cast<std::uint32_t>(c.green) << 8) | static_cast<std::uint32_t>(c.blue);
+    }
+
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    std::uint32_t* bits_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+};
+
+// Writes the picture as a bottom-up 32-bit .bmp that any viewer opens.
+bool WriteBmp(const std::string& path, const std::vector<std::uint32_t>& pixels) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    const std::uint32_t imageSize = width * height * 4;
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4d42;  // "BM"
+    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    file.bfSize = file.bfOffBits + imageSize;
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = imageSize;
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    for (int row = height - 1; row >= 0; --row)
+        out.write(reinterpret_cast<const char*>(&pixels[row * width]), width * 4);
+    return static_cast<bool>(out);
+}
+
+class GlyphRendering : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(canvas.ok()) << "no DIB section";
+        BuildOutlines();
+    }
+
+    // All six kinds, with or without their labels, on a fresh background.
+    std::vector<std::uint32_t> DrawAll(bool labels) {
+        canvas.Clear(background);
+        for (const KindLayout& layout : Layouts()) {
+            ScriptedRandom colours{rayColour.red, rayColour.green, rayColour.blue};
+            std::unique_ptr<Name> glyph = Make(layout.kind, layout.y, layout.x);
+            glyph->fillColour = {static_cast<std::uint8_t>(layout.fill.red),
+                                 static_cast<std::uint8_t>(layout.fill.green),
+                                 static_cast<std::uint8_t>(layout.fill.blue)};
+            if (!labels) glyph->label = nullptr;
+            glyph->Draw(canvas.dc());
+        }
+        return canvas.Snapshot();
+    }
+
+    Canvas canvas;
+};
+
+TEST_F(GlyphRendering, FillInsideBlackEdgeBackgroundOutside) {
+    std::vector<std::uint32_t> picture = DrawAll(true);
+    EXPECT_TRUE(WriteBmp("glyphs.bmp", picture)) << "could not write glyphs.bmp";
+    for (const KindLayout& layout : Layouts()) {
+        SCOPED_TRACE(layout.kind);
+        auto check = [&](const std::vector<Offset>& offsets, Rgb expected, const char* what) {
+            for (const Offset& o : offsets) {
+                SCOPED_TRACE(std::string(what) + " at offset (" + std::to_string(o.dx) + ", " +
+                             std::to_string(o.dy) + ")");
+                EXPECT_EQ(expected, canvas.At(layout.x + o.dx, layout.y + o.dy));
+            }
+        };
+        check(layout.inside, layout.fill, "inside");
+        check(layout.edge, black, "edge");
+        check(layout.outside, background, "outside");
+    }
+}
+
+// The label is what the text adds to the picture: ink from x + 11 on, none left of
+// it, and no background painted behind it.
+TEST_F(GlyphRendering, LabelInkStartsElevenPixelsRightOfThePosition) {
+    std::vector<std::uint32_t> withLabels = DrawAll(true);
+    std::vector<std::uint32_t> without = DrawAll(false);
+    for (const KindLayout& layout : Layouts()) {
+        SCOPED_TRACE(layout.kind);
+        const int x = static_cast<int>(layout.x), y = static_cast<int>(layout.y);
+        int left = width, top = height, inked = 0, white = 0;
+        for (int row = y - 20; row < y + 40; ++row) {
+            for (int column = x - 30; column < x + 110; ++column) {
+                std::uint32_t value = withLabels[row * width + column];
+                if (value == without[row * width + column]) continue;
+                ++inked;
+                if (value == 0xffffffu || value == 0xffffffffu) ++white;
+                if (column < left) left = column;
+                if (row < top) top = row;
+            }
+        }
+        EXPECT_GT(inked, 20) << "no label drawn";
+        EXPECT_GE(left, x + 11) << "ink left of x + 11";
+        EXPECT_LE(left, x + 14) << "label starts too far right";
+        EXPECT_GE(top, y) << "ink above the position";
+        EXPECT_EQ(0, white) << "the label painted its background";
+    }
+}
+
+// The fan of the Brimto: spokes in the ray colour along all sixteen directions from
+// radius 30 to 120, and nothing of it inside 30 or beyond 120.
+TEST_F(GlyphRendering, BrimtoSpokesRunFromRadius30To120) {
+    DrawAll(true);
+    const KindLayout& brimto = Layouts()[1];
+    const double ox = brimto.x, oy = brimto.y;
+
+    int rayPixels = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            if (!(canvas.At(column, row) == rayColour)) continue;
+            ++rayPixels;
+            double distance = std::hypot(column - ox, row - oy);
+            if (distance < 29.0 || distance > 121.0) {
+                ADD_FAILURE() << "ray colour at (" << column << ", " << row << "), radius "
+                              << distance;
+                return;
+            }
+        }
+    }
+    EXPECT_GT(rayPixels, 16 * 60);  // a diagonal 90 px spoke covers 64 pixels
+
+    // Along each spoke the line passes within a pixel of the exact direction.
+    double angle = 0.0;
+    for (int spoke = 0; spoke < 16; ++spoke, angle += 0.3927) {
+        for (double radius : {32.0, 60.0, 90.0, 118.0}) {
+            SCOPED_TRACE("spoke " + std::to_string(spoke) + " at radius " + std::to_string(radius));
+            int cx = static_cast<int>(std::lround(ox + radius * std::cos(angle)));
+            int cy = static_cast<int>(std::lround(oy + radius * std::sin(angle)));
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = canvas.At(cx + dx, cy + dy) == rayColour;
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
+// A glyph at (5, 5) reaches past the top-left corner; the device clips it and
+// nothing appears at the opposite edges.
+TEST_F(GlyphRendering, OutlinePastTheCornerIsClippedNotWrapped) {
+    canvas.Clear(background);
+    Strovi glyph(5, 5, 0);
+    glyph.fillColour = {230, 40, 40};
+    glyph.label = nullptr;
+    glyph.Draw(canvas.dc());
+    EXPECT_EQ((Rgb{230, 40, 40}), canvas.At(0, 0));
+    EXPECT_EQ((Rgb{230, 40, 40}), canvas.At(0, 5));
+    EXPECT_EQ(black, canvas.At(15, 0));  // the right edge, x + 10
+    EXPECT_EQ(background, canvas.At(16, 0));
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("pixel " + std::to_string(i) + " along the far edges");
+        EXPECT_EQ(background, canvas.At(width - 1 - i, i));
+        EXPECT_EQ(background, canvas.At(i, height - 1));
+        EXPECT_EQ(background, canvas.At(width - 1, i));
+    }
+}
+
+}  // namespace
