@@ -18,11 +18,14 @@ class Rays : public Drawable, public HasRunOnce {
         : ownerY(ownerY), ownerX(ownerX) {}
 
     void Draw(HDC dc) override;
+    // At most one step of the turn per call, one per 500 ms of clock time.
     void RunOnce(std::uint32_t now) override;
 
     const std::uint32_t* ownerY;
     const std::uint32_t* ownerX;
-    double phase = 0.0;         // radians; angle of the first spoke
-    double lastStepTime = 0.0;  // milliseconds; 0.0 until the fan has started
+    double phase = 0.0;  // radians; angle of the first spoke
+    // Milliseconds at which the last step fell due; 0.0 until the fan has started. It
+    // grows by 500.0 a step and runs on past 2^32 where the tick count wraps to 0.
+    double lastStepTime = 0.0;
     Colour rayColour = {0, 0, 0};
 };
