@@ -44,3 +44,9 @@ void StartWorld();
 
 // One tick: release, remove, run, reverse and scatter, each on its latch.
 void UpdateWorld();
+
+// A new glyph's speed (pixels per second) and a heading (whole degrees) from one random
+// draw of 0 to 32767: its share of 50 or 360, in single precision, truncated. For every
+// draw this is the integer quotient of r * 50 (or r * 360) by 32767.
+std::uint32_t SpeedFromDraw(int r);
+std::uint32_t HeadingFromDraw(int r);
