@@ -40,8 +40,8 @@ TEST(AboutDialogProc, AnswersTheMessagesItDoesNotCloseOn) {
 
 // What one run of the box does: the messages to post once it is up, and what came back.
 struct Script {
-    // Posted in order once the box has initialised and set its focus. A null window
-    // means the control that has the keyboard focus.
+    // Posted in order once the box has initialised and set its focus, to the box or
+    // to the control that has the keyboard focus.
     struct Step {
         bool toFocus;
         UINT message;
@@ -52,7 +52,43 @@ struct Script {
     INT_PTR initResult = -1;
     int focusId = 0;
     std::vector<std::pair<WORD, INT_PTR>> commands;  // command, AboutDialogProc's result
+
+    // The box as it stood when the script started.
+    POINT origin = {};  // its client area's top-left corner, in screen coordinates
+    struct Control {
+        std::wstring className;
+        std::wstring text;
+        bool hasIcon = false;
+        SIZE textExtent = {};  // in its own font
+        RECT client = {};
+    };
+    std::vector<Control> controls;  // in z-order
 };
+
+// Notes what each control of the box shows.
+void Inspect(HWND dialog, Script& script) {
+    script.origin = {0, 0};
+    ClientToScreen(dialog, &script.origin);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        Script::Control control;
+        wchar_t text[128] = {};
+        GetClassNameW(child, text, 128);
+        control.className = text;
+        GetWindowTextW(child, text, 128);
+        control.text = text;
+        control.hasIcon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
+        GetClientRect(child, &control.client);
+        HDC dc = GetDC(child);
+        HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(child, WM_GETFONT, 0, 0));
+        HGDIOBJ previous = SelectObject(dc, font);
+        GetTextExtentPoint32W(dc, control.text.c_str(), static_cast<int>(control.text.size()),
+                              &control.textExtent);
+        SelectObject(dc, previous);
+        ReleaseDC(child, dc);
+        script.controls.push_back(control);
+    }
+}
 
 constexpr UINT kStart = WM_APP + 1;  // sent to the box after it has set the focus
 constexpr UINT_PTR kSafetyTimer = 1;
@@ -79,6 +115,7 @@ INT_PTR CALLBACK ScriptedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     if (message == kStart) {
         HWND focus = GetFocus();
         script->focusId = focus != nullptr ? GetDlgCtrlID(focus) : 0;
+        Inspect(dialog, *script);
         for (const Script::Step& step : script->steps) {
             PostMessageW(step.toFocus ? focus : dialog, step.message, step.wParam, 0);
         }
@@ -128,6 +165,47 @@ TEST(AboutBox, ClosesOnOkAndCancelInEveryFormAndNotOnOtherCommands) {
         EXPECT_EQ(script.focusId, IDOK) << "the keyboard focus starts on the OK button";
         EXPECT_EQ(script.commands, c.commands);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The box made as the window procedure makes it: from the program's own module (here
+// loaded as a data file, which serves the icon as well), over an owner window.
+TEST(AboutBox, OpensOverTheOwnersClientCornerShowingTheIconAndBothLinesWhole) {
+    HMODULE program = resources::ProgramModule();
+    ASSERT_NE(program, nullptr);
+    HWND owner = CreateWindowExW(0, L"Static", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 80,
+                                 500, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    Script script;
+    script.steps = {{false, WM_COMMAND, IDOK}};
+    const INT_PTR result = DialogBoxParamW(program, MAKEINTRESOURCEW(IDD_ABOUTBOX), owner,
+                                           ScriptedProc, reinterpret_cast<LPARAM>(&script));
+    POINT corner = {0, 0};
+    ClientToScreen(owner, &corner);
+    DestroyWindow(owner);
+    ASSERT_NE(result, -1) << "the box could not be created, error " << GetLastError();
+    ASSERT_NE(result, kTimedOut) << "the box did not close";
+
+    // No centring style: the template's 0, 0 puts the box's client area at the owner's
+    // client corner; its frame and caption stand out above and to the left.
+    EXPECT_EQ(script.origin.x, corner.x);
+    EXPECT_EQ(script.origin.y, corner.y);
+
+    ASSERT_EQ(script.controls.size(), 4u);
+    EXPECT_TRUE(script.controls[0].hasIcon) << "the icon control shows the program's icon";
+    for (std::size_t i : {1u, 2u}) {
+        const Script::Control& line = script.controls[i];
+        SCOPED_TRACE("text line " + std::to_string(i) + ", " + std::to_string(line.text.size()) +
+                     " characters");
+        EXPECT_FALSE(line.text.empty());
+        EXPECT_LE(line.textExtent.cx, line.client.right - line.client.left)
+            << "cut off at the right";
+        EXPECT_LE(line.textExtent.cy, line.client.bottom - line.client.top) << "cut off below";
+    }
+    EXPECT_EQ(script.controls[3].text, L"OK");
 }
 
 }  // namespace
