@@ -3,11 +3,14 @@
 
 Rerun it after changing the picture, from the repository root:
 
-    python3 tools/make_icons.py            # writes both icon files
+    python3 tools/make_icons.py                 # writes both icon files
     python3 tools/make_icons.py --preview DIR   # also writes each image as a PNG into DIR
+    python3 tools/make_icons.py --check         # fails if the files differ from a new run
 
-Python 3 and its standard library are all it needs. The output is the same, byte for
-byte, on every run, so the committed icon files only change when this file does.
+Python 3 and its standard library are all it needs. The output is the same on every
+run, so the committed icon files only change when this file does; the Windows build's
+tests run --check (which compares the PNG images decompressed, so that another zlib's
+choice of encoding does not count as a change).
 
 The picture is a Brimto, the glyph that carries the ray fan: the six-sided outline,
 filled and edged in black, with a fan of spokes around it. Both files hold the same nine
@@ -298,10 +301,39 @@ def icon_file(images):
     return directory + body
 
 
+def png_content(image):
+    """A PNG image's chunks, with the pixel data decompressed."""
+    chunks, pixels, at = [], b"", 8
+    while at + 8 <= len(image):
+        (length,) = struct.unpack_from(">I", image, at)
+        kind, body = image[at + 4 : at + 8], image[at + 8 : at + 8 + length]
+        if kind == b"IDAT":
+            pixels += body
+        else:
+            chunks.append((kind, body))
+        at += 12 + length
+    return chunks, zlib.decompress(pixels)
+
+
+def content(data):
+    """What an icon file shows: each entry's fields and its image."""
+    (count,) = struct.unpack_from("<H", data, 4)
+    entries = []
+    for i in range(count):
+        fields = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        image = data[fields[7] : fields[7] + fields[6]]
+        if image[:8] == b"\x89PNG\r\n\x1a\n":
+            image = png_content(image)
+        entries.append((fields[:6], image))
+    return struct.unpack_from("<HH", data, 0), entries
+
+
 def main(argv):
-    preview = None
+    preview = check = None
     if len(argv) == 3 and argv[1] == "--preview":
         preview = argv[2]
+    elif len(argv) == 2 and argv[1] == "--check":
+        check = True
     elif len(argv) != 1:
         sys.stderr.write(__doc__)
         return 2
@@ -319,10 +351,19 @@ def main(argv):
             with open(os.path.join(preview, "icon-%d-%d.png" % (size, bits)), "wb") as out:
                 out.write(png(rows, bits))
     data = icon_file(images)
+    stale = []
     for name in ("glimwax.ico", "small.ico"):
-        with open(os.path.join(root, "app", "res", name), "wb") as out:
+        path = os.path.join(root, "app", "res", name)
+        if check:
+            with open(path, "rb") as existing:
+                if content(existing.read()) != content(data):
+                    stale.append(path)
+            continue
+        with open(path, "wb") as out:
             out.write(data)
-    return 0
+    for path in stale:
+        sys.stderr.write("%s differs from what tools/make_icons.py draws; rerun it\n" % path)
+    return 1 if stale else 0
 
 
 if __name__ == "__main__":
