@@ -1,0 +1,277 @@
+// Times glimwax.exe from process start to its first painted frame, and reads its
+// memory counters with a full world. Runs under Wine beside the program, on a
+// display, with the wineserver already up.
+//
+//   startup_probe PROGRAM [--runs N] [--glyphs N]
+//       Starts PROGRAM N times (default 5). Each run: the clock starts right before
+//       CreateProcessW; the window counts as shown once a visible top-level window of
+//       the program's class belongs to the new process; the first frame counts as
+//       painted once the middle pixel of its client area, read back from the screen,
+//       shows the window colour. With --glyphs, the last run then releases that many
+//       glyphs by left clicks, one per tick, and reads the process's memory counters.
+//       Each run ends by closing the window, as the close box does.
+//   startup_probe --attach [--glyphs N]
+//       The same clicks and closing for a program that someone else started, so that
+//       it can run under /usr/bin/time.
+//
+// Before its window appears the desktop behind it shows at that pixel, and a window
+// that has not painted yet shows no window colour either: it erases nothing.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+namespace {
+
+const wchar_t windowClass[] = L"GLIMWAX";
+constexpr DWORD timeoutMs = 20000;
+
+double Seconds() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Search {
+    DWORD processId;  // 0: any process
+    HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<Search*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (search->processId && owner != search->processId) return TRUE;
+    wchar_t name[64];
+    if (!GetClassNameW(window, name, 64) || std::wcscmp(name, windowClass) != 0) return TRUE;
+    if (!IsWindowVisible(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND MainWindowOf(DWORD processId) {
+    Search search = {processId, nullptr};
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+POINT ClientMiddleOnScreen(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    POINT middle = {(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    ClientToScreen(window, &middle);
+    return middle;
+}
+
+COLORREF ScreenPixel(POINT at) {
+    HDC screen = GetDC(nullptr);
+    COLORREF colour = GetPixel(screen, at.x, at.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+// The share of client pixels that are not the window colour, as the screen shows them.
+double InkedShare(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0) return 0.0;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ kept = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    COLORREF background = GetSysColor(COLOR_WINDOW);
+    DWORD backgroundPixel =
+        (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
+    const DWORD* pixels = static_cast<const DWORD*>(bits);
+    long inked = 0;
+    for (long i = 0; i < static_cast<long>(width) * height; ++i)
+        inked += (pixels[i] & 0xFFFFFF) != backgroundPixel;
+    SelectObject(memory, kept);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return static_cast<double>(inked) / (static_cast<double>(width) * height);
+}
+
+// One left click per tick: the frame loop ticks every 100 ms, and clicks between
+// two ticks count once.
+void ReleaseGlyphs(HWND window, int glyphs) {
+    RECT client;
+    GetClientRect(window, &client);
+    for (int i = 0; i < glyphs; ++i) {
+        int x = 20 + (i * 97) % std::max(1L, client.right - 40);
+        int y = 20 + (i * 53) % std::max(1L, client.bottom - 40);
+        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        Sleep(150);
+    }
+    Sleep(300);
+}
+
+void PrintMemory(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(process, &counters, sizeof counters)) {
+        std::printf("memory counters: not available (error %lu)\n", GetLastError());
+        return;
+    }
+    std::printf("peak working set: %.1f MiB\n", counters.PeakWorkingSetSize / 1048576.0);
+    std::printf("working set: %.1f MiB\n", counters.WorkingSetSize / 1048576.0);
+    std::printf("peak private bytes: %.1f MiB\n", counters.PeakPagefileUsage / 1048576.0);
+    std::printf("private bytes: %.1f MiB\n", counters.PagefileUsage / 1048576.0);
+}
+
+// Closes the window as its close box does and waits for the process to end.
+bool Close(HWND window, HANDLE process) {
+    if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!process) return true;
+    if (WaitForSingleObject(process, 10000) == WAIT_OBJECT_0) {
+        DWORD code = 1;
+        GetExitCodeProcess(process, &code);
+        std::printf("exit code: %lu\n", code);
+        return code == 0;
+    }
+    std::printf("the program did not end; terminated\n");
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+    return false;
+}
+
+struct Timing {
+    double windowMs;
+    double frameMs;
+    COLORREF firstSeen;  // at the middle pixel once the window was shown
+    int samples;         // reads of that pixel until it showed the window colour
+};
+
+// One run: start, wait for the window and its first frame, then optionally fill the
+// world and read its counters, then close.
+bool Run(const wchar_t* program, int glyphs, Timing& timing) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::vector<wchar_t> commandLine(program, program + std::wcslen(program) + 1);
+
+    double start = Seconds();
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::printf("cannot start the program (error %lu)\n", GetLastError());
+        return false;
+    }
+    HWND window = nullptr;
+    bool painted = false;
+    COLORREF windowColour = GetSysColor(COLOR_WINDOW);
+    while (Seconds() - start < timeoutMs / 1000.0) {
+        if (!window) {
+            window = MainWindowOf(process.dwProcessId);
+            if (window) timing.windowMs = (Seconds() - start) * 1000.0;
+        }
+        if (window) {
+            COLORREF seen = ScreenPixel(ClientMiddleOnScreen(window));
+            if (timing.samples++ == 0) timing.firstSeen = seen;
+            if (seen == windowColour) {
+                timing.frameMs = (Seconds() - start) * 1000.0;
+                painted = true;
+                break;
+            }
+        }
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) break;
+    }
+    if (!painted) std::printf("no painted frame within %lu ms\n", timeoutMs);
+
+    if (painted && glyphs > 0) {
+        std::printf("memory at the first frame:\n");
+        PrintMemory(process.hProcess);
+        ReleaseGlyphs(window, glyphs);
+        std::printf("memory with %d glyphs released (%.1f%% of the client inked):\n", glyphs,
+                    InkedShare(window) * 100.0);
+        PrintMemory(process.hProcess);
+    }
+    bool closed = Close(window, process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return painted && closed;
+}
+
+int Attach(int glyphs) {
+    HWND window = nullptr;
+    double start = Seconds();
+    while (!window && Seconds() - start < timeoutMs / 1000.0) {
+        window = MainWindowOf(0);
+        if (!window) Sleep(10);
+    }
+    if (!window) {
+        std::printf("no Glimwax window within %lu ms\n", timeoutMs);
+        return 1;
+    }
+    // Its first frame, before the clicks.
+    COLORREF windowColour = GetSysColor(COLOR_WINDOW);
+    while (ScreenPixel(ClientMiddleOnScreen(window)) != windowColour &&
+           Seconds() - start < timeoutMs / 1000.0)
+        Sleep(1);
+    ReleaseGlyphs(window, glyphs);
+    std::printf("%d glyphs released (%.1f%% of the client inked)\n", glyphs,
+                InkedShare(window) * 100.0);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+int Count(int argc, wchar_t** argv, const wchar_t* option, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::wcscmp(argv[i], option) == 0) return std::max(0, _wtoi(argv[i + 1]));
+    return fallback;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    int glyphs = Count(argc, argv, L"--glyphs", 0);
+    if (argc >= 2 && std::wcscmp(argv[1], L"--attach") == 0) return Attach(glyphs);
+    if (argc < 2 || argv[1][0] == L'-') {
+        std::printf(
+            "usage: startup_probe PROGRAM [--runs N] [--glyphs N] | --attach [--glyphs N]\n");
+        return 2;
+    }
+    int runs = std::max(1, Count(argc, argv, L"--runs", 5));
+
+    std::vector<double> frames;
+    bool ok = true;
+    for (int run = 0; run < runs; ++run) {
+        Timing timing = {};
+        bool done = Run(argv[1], run == runs - 1 ? glyphs : 0, timing);
+        std::printf(
+            "run %d: window shown after %.1f ms, first frame painted after %.1f ms "
+            "(middle pixel first %06lX, %d reads)\n",
+            run + 1, timing.windowMs, timing.frameMs, static_cast<unsigned long>(timing.firstSeen),
+            timing.samples);
+        if (done) frames.push_back(timing.frameMs);
+        ok = ok && done;
+    }
+    if (frames.empty()) return 1;
+    std::sort(frames.begin(), frames.end());
+    std::printf("start-up to first frame: median %.1f ms, min %.1f ms, max %.1f ms over %u runs\n",
+                frames[frames.size() / 2], frames.front(), frames.back(),
+                static_cast<unsigned>(frames.size()));
+    std::printf("target (reported, not asserted): under 300 ms: %s\n",
+                frames[frames.size() / 2] < 300.0 ? "met" : "MISSED");
+    return ok ? 0 : 1;
+}
