@@ -1,0 +1,136 @@
+// The About box: three ways to open it, four to close it, and a world that stands
+// still while it is open.
+#include <functional>
+#include <string>
+
+#include "tests/e2e/glyphs.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+struct Way {
+    const char* name;
+    std::function<bool(Glimwax&)> act;
+};
+
+const Way helpAbout{"HelpAbout", [](Glimwax& app) { return app.ChooseMenuItem(1); }};
+const Way altQuestionMark{"AltQuestionMark", [](Glimwax&) {
+                              Chord({VK_MENU, VK_SHIFT}, VK_OEM_2);  // "?" is Shift with "/"
+                              return true;
+                          }};
+const Way altSlash{"AltSlash", [](Glimwax&) {
+                       Chord({VK_MENU}, VK_OEM_2);
+                       return true;
+                   }};
+
+const Way okButton{"OkButton", [](Glimwax& app) {
+                       RECT button;
+                       if (!GetWindowRect(GetDlgItem(app.AboutBox(), IDOK), &button)) return false;
+                       Click({(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+                       return true;
+                   }};
+const Way enter{"Enter", [](Glimwax&) {
+                    PressKey(VK_RETURN);
+                    return true;
+                }};
+const Way escape{"Escape", [](Glimwax&) {
+                     PressKey(VK_ESCAPE);
+                     return true;
+                 }};
+const Way closeBox{"CloseBox", [](Glimwax& app) {
+                       Click(CloseBoxOf(app.AboutBox()));
+                       return true;
+                   }};
+
+struct OpenAndClose {
+    Way open, close;
+};
+
+class AboutBox : public GlimwaxTest, public ::testing::WithParamInterface<OpenAndClose> {
+  protected:
+    bool WaitForBox() {
+        return WaitUntil([this] { return app.AboutBox() != nullptr; }, 5000);
+    }
+    bool WaitForNoBox() {
+        return WaitUntil([this] { return app.AboutBox() == nullptr; }, 5000);
+    }
+};
+
+TEST_P(AboutBox, OpensOverTheTopLeftOfTheClientAreaAndCloses) {
+    ASSERT_TRUE(app.Activate());
+    ASSERT_TRUE(GetParam().open.act(app));
+    ASSERT_TRUE(WaitForBox()) << "no About box";
+    const HWND box = app.AboutBox();
+    // Placed at 0, 0 of the main window's client area: the box's own client area
+    // starts there, and its frame and caption lie over the menu bar.
+    POINT boxOrigin{0, 0};
+    ClientToScreen(box, &boxOrigin);
+    const RECT client = app.ClientOnScreen();
+    EXPECT_EQ(boxOrigin.x, client.left);
+    EXPECT_EQ(boxOrigin.y, client.top);
+    EXPECT_FALSE(IsWindowEnabled(app.window())) << "the box is not modal";
+    // The box draws itself where the world was.
+    const Frame corner =
+        CaptureScreen({client.left, client.top, client.left + 40, client.top + 40});
+    EXPECT_GT(Foreground(corner, app.Background()), 0);
+
+    ASSERT_TRUE(GetParam().close.act(app));
+    EXPECT_TRUE(WaitForNoBox()) << "the About box stayed open";
+    EXPECT_TRUE(WaitUntil([this] { return IsWindowEnabled(app.window()) != FALSE; }, 3000));
+    EXPECT_TRUE(app.Running());
+    EXPECT_TRUE(WaitForEmpty(3000)) << "the client area is not repainted after the box";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOpenerAndCloser, AboutBox,
+    ::testing::Values(OpenAndClose{helpAbout, okButton}, OpenAndClose{altQuestionMark, enter},
+                      OpenAndClose{altSlash, escape}, OpenAndClose{helpAbout, closeBox}),
+    [](const ::testing::TestParamInfo<OpenAndClose>& info) {
+        return std::string(info.param.open.name) + "Then" + info.param.close.name;
+    });
+
+using AboutBoxWorld = AboutBox;
+
+TEST_F(AboutBoxWorld, StandsStillAndTakesNoClicksWhileTheBoxIsOpen) {
+    ASSERT_TRUE(app.Activate());
+    Motion before;
+    ASSERT_TRUE(ReleaseMoving({600, 400}, 10, &before));
+    Chord({VK_MENU}, VK_OEM_2);
+    ASSERT_TRUE(WaitForBox());
+    Pause(300);  // the box finishes drawing
+    const Frame opened = app.CaptureClient();
+    const DWORD openedAt = GetTickCount();
+    const POINT ignored{300, 450};
+    Click(app.ToScreen(ignored));
+    Pause(1500);
+    const Frame later = app.CaptureClient();
+    EXPECT_EQ(Differences(opened, later), 0) << "something moved while the box was open";
+
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitForNoBox());
+    const DWORD closedAt = GetTickCount();
+    const std::vector<POINT> atOpening = FindGlyphs(opened);
+    ASSERT_EQ(atOpening.size(), 1u);
+    // The first tick afterwards carries the whole time the box was open.
+    std::vector<POINT> found;
+    const bool moved = WaitUntil(
+        [&] {
+            found = FindGlyphs(app.CaptureClient());
+            return found.size() == 1 &&
+                   (found[0].x != atOpening[0].x || found[0].y != atOpening[0].y);
+        },
+        3000);
+    ASSERT_TRUE(moved) << "the glyph did not move on after the box closed";
+    RECT client;
+    GetClientRect(app.window(), &client);
+    EXPECT_GE(WrappedDistance(atOpening[0], found[0], client.right, client.bottom),
+              0.5 * before.Speed() * (closedAt - openedAt) / 1000)
+        << "the glyph did not catch up with the time the box was open";
+
+    Pause(500);  // a few ticks, in which a glyph for the ignored click would show
+    EXPECT_EQ(FindGlyphs(app.CaptureClient()).size(), 1u) << "a click reached the world";
+}
+
+}  // namespace
+}  // namespace e2e

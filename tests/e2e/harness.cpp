@@ -1,0 +1,472 @@
+#include "tests/e2e/harness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "tests/e2e/glyphs.h"
+
+namespace e2e {
+
+std::wstring glimwaxPath;
+std::wstring artifactDir;
+
+uint32_t Rgb(COLORREF colour) {
+    return (static_cast<uint32_t>(GetRValue(colour)) << 16) |
+           (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
+Frame CaptureScreen(const RECT& area) {
+    Frame frame;
+    frame.width = std::max<LONG>(0, area.right - area.left);
+    frame.height = std::max<LONG>(0, area.bottom - area.top);
+    if (frame.width == 0 || frame.height == 0) return frame;
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = frame.width;
+    info.bmiHeader.biHeight = -frame.height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ kept = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, frame.width, frame.height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* source = static_cast<const uint32_t*>(bits);
+    frame.pixels.assign(source, source + static_cast<size_t>(frame.width) * frame.height);
+    for (uint32_t& pixel : frame.pixels) pixel &= 0x00FFFFFFu;
+    SelectObject(memory, kept);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return frame;
+}
+
+bool SaveBitmap(const Frame& frame, const std::wstring& path) {
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file) return false;
+    const uint32_t rowBytes = static_cast<uint32_t>(frame.width) * 4;
+    BITMAPFILEHEADER header{};
+    BITMAPINFOHEADER info{};
+    header.bfType = 0x4D42;  // "BM"
+    header.bfOffBits = sizeof(header) + sizeof(info);
+    header.bfSize = header.bfOffBits + rowBytes * frame.height;
+    info.biSize = sizeof(info);
+    info.biWidth = frame.width;
+    info.biHeight = -frame.height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    bool ok =
+        fwrite(&header, sizeof(header), 1, file) == 1 && fwrite(&info, sizeof(info), 1, file) == 1;
+    if (ok && !frame.pixels.empty())
+        ok = fwrite(frame.pixels.data(), rowBytes, frame.height, file) ==
+             static_cast<size_t>(frame.height);
+    return fclose(file) == 0 && ok;
+}
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(20);
+    }
+}
+
+void Pause(DWORD ms) {
+    Sleep(ms);
+}
+
+// ---- real input --------------------------------------------------------------------
+
+INPUT MouseMove(POINT screen) {
+    // Absolute coordinates run from 0 to 65535 over the screen; rounding up makes
+    // the system's scaling land on the very pixel asked for.
+    const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(screen.x) * 65536 + width - 1) / width);
+    input.mi.dy =
+        static_cast<LONG>((static_cast<LONGLONG>(screen.y) * 65536 + height - 1) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return input;
+}
+
+INPUT MouseButton(Button button, bool down) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    if (button == Button::left)
+        input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    else
+        input.mi.dwFlags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+    return input;
+}
+
+INPUT Key(WORD virtualKey, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    return input;
+}
+
+void Send(const std::vector<INPUT>& inputs) {
+    std::vector<INPUT> copy = inputs;
+    SendInput(static_cast<UINT>(copy.size()), copy.data(), sizeof(INPUT));
+}
+
+void Click(POINT screen, Button button) {
+    Send({MouseMove(screen), MouseButton(button, true), MouseButton(button, false)});
+}
+
+void PressKey(WORD virtualKey) {
+    Send({Key(virtualKey, true), Key(virtualKey, false)});
+}
+
+void Chord(const std::vector<WORD>& modifiers, WORD virtualKey) {
+    std::vector<INPUT> inputs;
+    for (WORD modifier : modifiers) inputs.push_back(Key(modifier, true));
+    inputs.push_back(Key(virtualKey, true));
+    inputs.push_back(Key(virtualKey, false));
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        inputs.push_back(Key(*it, false));
+    Send(inputs);
+}
+
+void Drag(POINT from, POINT to) {
+    Send({MouseMove(from), MouseButton(Button::left, true)});
+    Sleep(100);
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) {
+        Send({MouseMove(
+            {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps})});
+        Sleep(30);
+    }
+    Send({MouseButton(Button::left, false)});
+}
+
+// ---- the program -------------------------------------------------------------------
+
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    const wchar_t* className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId) return TRUE;
+    if (search->className) {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (lstrcmpiW(name, search->className) != 0) return TRUE;
+    }
+    search->found.push_back(window);
+    return TRUE;
+}
+
+// Runs of columns (or rows) holding ink, separated by at least `gap` empty ones.
+std::vector<std::pair<int, int>> InkRuns(const std::vector<bool>& inked, int gap) {
+    std::vector<std::pair<int, int>> runs;
+    int start = -1, lastInk = -1;
+    for (int i = 0; i < static_cast<int>(inked.size()); ++i) {
+        if (!inked[i]) continue;
+        if (start < 0 || i - lastInk > gap) {
+            if (start >= 0) runs.emplace_back(start, lastInk);
+            start = i;
+        }
+        lastInk = i;
+    }
+    if (start >= 0) runs.emplace_back(start, lastInk);
+    return runs;
+}
+
+bool IsInk(uint32_t pixel) {
+    const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+    return red + green + blue < 3 * 96;
+}
+
+LONG BorderOf(HWND window) {
+    RECT outer;
+    GetWindowRect(window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return origin.x - outer.left;
+}
+
+}  // namespace
+
+std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className) {
+    WindowSearch search{processId, className, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+Glimwax::~Glimwax() {
+    Kill();
+}
+
+bool Glimwax::Start() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring commandLine = L"\"" + glimwaxPath + L"\"";
+    if (!CreateProcessW(glimwaxPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process_))
+        return false;
+    const bool shown = WaitUntil(
+        [this] {
+            for (HWND candidate : WindowsOf(process_.dwProcessId, L"GLIMWAX"))
+                if (IsWindowVisible(candidate)) window_ = candidate;
+            return window_ != nullptr;
+        },
+        20000);
+    if (!shown) return false;
+    // The first paint has happened once the middle of the client area shows the
+    // window colour instead of the desktop behind it.
+    return WaitUntil(
+        [this] {
+            const RECT client = ClientOnScreen();
+            const LONG x = (client.left + client.right) / 2, y = (client.top + client.bottom) / 2;
+            const Frame middle = CaptureScreen({x, y, x + 1, y + 1});
+            return !middle.pixels.empty() && middle.pixels[0] == Background();
+        },
+        10000);
+}
+
+void Glimwax::Kill() {
+    if (!process_.hProcess) return;
+    if (Running()) {
+        TerminateProcess(process_.hProcess, 1);
+        WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+    process_ = PROCESS_INFORMATION{};
+    window_ = nullptr;
+}
+
+bool Glimwax::Running() const {
+    return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool Glimwax::WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
+    if (!process_.hProcess || WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    return GetExitCodeProcess(process_.hProcess, exitCode) != 0;
+}
+
+RECT Glimwax::ClientOnScreen() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+POINT Glimwax::ToScreen(POINT client) const {
+    ClientToScreen(window_, &client);
+    return client;
+}
+
+Frame Glimwax::CaptureClient() const {
+    return CaptureScreen(ClientOnScreen());
+}
+
+bool Glimwax::Activate() {
+    if (GetForegroundWindow() == window_) return true;
+    Click(CaptionOf(window_));
+    return WaitUntil([this] { return GetForegroundWindow() == window_; }, 5000);
+}
+
+bool Glimwax::MenuBarItem(int index, POINT* screen) const {
+    RECT outer;
+    GetWindowRect(window_, &outer);
+    const RECT client = ClientOnScreen();
+    const LONG menuHeight = GetSystemMetrics(SM_CYMENU);
+    const RECT bar{client.left, client.top - menuHeight, client.right, client.top};
+    const Frame strip = CaptureScreen(bar);
+    std::vector<bool> inked(strip.width, false);
+    for (int y = 0; y < strip.height; ++y)
+        for (int x = 0; x < strip.width; ++x)
+            if (IsInk(strip.At(x, y))) inked[x] = true;
+    // Letters of one label stand a pixel or two apart; labels stand much further.
+    const auto labels = InkRuns(inked, 5);
+    if (index >= static_cast<int>(labels.size())) return false;
+    *screen = {bar.left + (labels[index].first + labels[index].second) / 2,
+               (bar.top + bar.bottom) / 2};
+    return true;
+}
+
+bool Glimwax::ChooseMenuItem(int menuIndex) {
+    HWND popup = nullptr;
+    auto popupShown = [&] {
+        for (HWND candidate : WindowsOf(process_.dwProcessId, L"#32768"))
+            if (IsWindowVisible(candidate)) popup = candidate;
+        return popup != nullptr;
+    };
+    // A click that lands while the window is busy elsewhere can be lost; a second
+    // one, after a pause, opens the menu all the same.
+    for (int attempt = 0; attempt < 2 && !popup; ++attempt) {
+        POINT item;
+        if (!MenuBarItem(menuIndex, &item)) return false;
+        if (attempt > 0) Sleep(300);
+        Click(item);
+        WaitUntil(popupShown, 2500);
+    }
+    if (!popup) return false;
+    RECT area;
+    GetWindowRect(popup, &area);
+    // The first line of ink in the drop-down is its first item.
+    std::vector<std::pair<int, int>> lines;
+    WaitUntil(
+        [&] {
+            const Frame shown = CaptureScreen(area);
+            std::vector<bool> inked(shown.height, false);
+            for (int y = 2; y < shown.height - 2; ++y)
+                for (int x = 2; x < shown.width - 2; ++x)
+                    if (IsInk(shown.At(x, y))) inked[y] = true;
+            lines = InkRuns(inked, 3);
+            return !lines.empty();
+        },
+        5000);
+    if (lines.empty()) return false;
+    Click({(area.left + area.right) / 2, area.top + (lines[0].first + lines[0].second) / 2});
+    return true;
+}
+
+HWND Glimwax::AboutBox() const {
+    for (HWND candidate : WindowsOf(process_.dwProcessId, L"#32770"))
+        if (IsWindowVisible(candidate) && WindowText(candidate) == L"About Glimwax")
+            return candidate;
+    return nullptr;
+}
+
+POINT CloseBoxOf(HWND window) {
+    RECT outer;
+    GetWindowRect(window, &outer);
+    const LONG border = BorderOf(window);
+    const LONG size = GetSystemMetrics(SM_CXSIZE);
+    return {outer.right - border - size / 2 - 1,
+            outer.top + border + GetSystemMetrics(SM_CYCAPTION) / 2};
+}
+
+POINT MinimiseBoxOf(HWND window) {
+    POINT close = CloseBoxOf(window);
+    close.x -= 2 * GetSystemMetrics(SM_CXSIZE);
+    return close;
+}
+
+POINT CaptionOf(HWND window) {
+    RECT outer;
+    GetWindowRect(window, &outer);
+    const LONG border = BorderOf(window);
+    return {(outer.left + outer.right) / 2,
+            outer.top + border + GetSystemMetrics(SM_CYCAPTION) / 2};
+}
+
+// ---- the fixture -------------------------------------------------------------------
+
+void GlimwaxTest::SetUp() {
+    ASSERT_TRUE(app.Start()) << "glimwax.exe did not start, show and paint its window";
+}
+
+void GlimwaxTest::TearDown() {
+    if (HasFailure()) SaveScreenshot(L"failed");
+    app.Kill();
+}
+
+double Motion::Speed() const {
+    return std::hypot(velocityX, velocityY);
+}
+
+bool GlimwaxTest::Release(POINT at, Sighting* shown) {
+    Click(app.ToScreen(at));
+    // The glyph shows at the click point for one tick only, so look at just
+    // the neighbourhood of it, which is quick to read.
+    const RECT client = app.ClientOnScreen();
+    const POINT corner{client.left + at.x - 30, client.top + at.y - 30};
+    const RECT around{corner.x, corner.y, corner.x + 61, corner.y + 61};
+    return WaitUntil(
+        [&] {
+            const DWORD now = GetTickCount();
+            if (!IsGlyphAt(InkMap(CaptureScreen(around)), {30, 30})) return false;
+            if (shown) *shown = {at, now};
+            return true;
+        },
+        3000);
+}
+
+bool GlimwaxTest::LocateOnly(Sighting* seen, DWORD timeoutMs) {
+    return WaitUntil(
+        [&] {
+            const DWORD now = GetTickCount();
+            const std::vector<POINT> found = FindGlyphs(app.CaptureClient());
+            if (found.size() != 1) return false;
+            *seen = {found[0], now};
+            return true;
+        },
+        timeoutMs);
+}
+
+bool GlimwaxTest::Measure(DWORD ms, Motion* motion) {
+    if (!LocateOnly(&motion->from)) return false;
+    Pause(ms);
+    if (!LocateOnly(&motion->to)) return false;
+    RECT client;
+    GetClientRect(app.window(), &client);
+    // The shorter way round, in case the glyph wrapped meanwhile.
+    auto shortest = [](LONG delta, LONG extent) {
+        delta %= extent;
+        if (delta > extent / 2) delta -= extent;
+        if (delta < -extent / 2) delta += extent;
+        return delta;
+    };
+    const double seconds = (motion->to.time - motion->from.time) / 1000.0;
+    motion->velocityX = shortest(motion->to.at.x - motion->from.at.x, client.right) / seconds;
+    motion->velocityY = shortest(motion->to.at.y - motion->from.at.y, client.bottom) / seconds;
+    return true;
+}
+
+bool GlimwaxTest::ReleaseMoving(POINT at, double minSpeed, Motion* motion) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!Release(at)) return false;
+        if (!Measure(1000, motion)) return false;
+        if (motion->Speed() >= minSpeed) return true;
+        Click(app.ToScreen(at), Button::right);
+        if (!WaitForEmpty(3000)) return false;
+    }
+    return false;
+}
+
+bool GlimwaxTest::WaitForEmpty(DWORD timeoutMs) {
+    return WaitUntil([&] { return Foreground(app.CaptureClient(), app.Background()) == 0; },
+                     timeoutMs);
+}
+
+void GlimwaxTest::SaveScreenshot(const std::wstring& suffix) {
+    if (artifactDir.empty()) return;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::wstring path =
+        artifactDir + L"\\" + std::wstring(name.begin(), name.end()) + L"-" + suffix + L".bmp";
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (SaveBitmap(CaptureScreen(screen), path)) printf("screenshot: %ls\n", path.c_str());
+}
+
+}  // namespace e2e

@@ -1,0 +1,39 @@
+// The end-to-end driver: runs inside the same Wine prefix and on the same desktop as
+// the program it tests.
+//   glimwax_e2e --glimwax=<path of glimwax.exe> [--artifacts=<folder>] [gtest flags]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+std::wstring Widen(const char* text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
+    if (length > 1) MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+    return wide;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const char* glimwax = "--glimwax=";
+        const char* artifacts = "--artifacts=";
+        if (strncmp(argv[i], glimwax, strlen(glimwax)) == 0)
+            e2e::glimwaxPath = Widen(argv[i] + strlen(glimwax));
+        else if (strncmp(argv[i], artifacts, strlen(artifacts)) == 0)
+            e2e::artifactDir = Widen(argv[i] + strlen(artifacts));
+    }
+    if (e2e::glimwaxPath.empty()) {
+        fprintf(stderr, "usage: glimwax_e2e --glimwax=PATH [--artifacts=FOLDER] [gtest flags]\n");
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}

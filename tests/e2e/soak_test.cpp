@@ -1,0 +1,83 @@
+// Hundreds of random clicks and key presses; afterwards the program still paints,
+// holds at most 100 glyphs and ends with exit code 0.
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "tests/e2e/glyphs.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+using Soak = GlimwaxTest;
+
+TEST_F(Soak, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
+    ASSERT_TRUE(app.Activate());
+    const unsigned seed = GetTickCount();
+    printf("soak seed %u\n", seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    RECT client;
+    GetClientRect(app.window(), &client);
+    auto anywhere = [&] {
+        return app.ToScreen({std::uniform_int_distribution<LONG>(0, client.right - 1)(random),
+                             std::uniform_int_distribution<LONG>(0, client.bottom - 1)(random)});
+    };
+
+    // A storm: bursts of mixed input, most of them between two ticks.
+    const WORD otherKeys[] = {'A', 'Z', VK_LEFT, VK_TAB, VK_F5, '1'};
+    int leftClicks = 0;
+    for (int event = 0; event < 300;) {
+        std::vector<INPUT> burst;
+        const int size = std::uniform_int_distribution<int>(1, 5)(random);
+        for (int i = 0; i < size; ++i, ++event) {
+            const int kind = std::uniform_int_distribution<int>(0, 99)(random);
+            if (kind < 55) {
+                burst.push_back(MouseMove(anywhere()));
+                burst.push_back(MouseButton(Button::left, true));
+                burst.push_back(MouseButton(Button::left, false));
+                ++leftClicks;
+            } else if (kind < 70) {
+                burst.push_back(MouseButton(Button::right, true));
+                burst.push_back(MouseButton(Button::right, false));
+            } else {
+                const WORD key = kind < 80 ? VK_SPACE : kind < 90 ? VK_RETURN : otherKeys[kind % 6];
+                burst.push_back(Key(key, true));
+                burst.push_back(Key(key, false));
+            }
+        }
+        Send(burst);
+        Pause(std::uniform_int_distribution<DWORD>(0, 40)(random));
+    }
+    // Then clicks a tick apart: more than enough to fill the world.
+    for (int i = 0; i < 110; ++i, ++leftClicks) {
+        Click(anywhere());
+        Pause(150);
+    }
+    printf("soak: %d left clicks in all\n", leftClicks);
+    ASSERT_TRUE(app.Running()) << "glimwax.exe ended during the soak";
+    ASSERT_GT(Foreground(app.CaptureClient(), app.Background()), 0) << "no glyph shows";
+
+    // Each right click removes at most one glyph, one per tick: if 100 of them, a
+    // tick apart, leave the world empty, it held no more than 100.
+    for (int i = 0; i < 100; ++i) {
+        Click(app.ToScreen({client.right / 2, client.bottom / 2}), Button::right);
+        Pause(200);
+        if (i == 98) {
+            EXPECT_GT(Foreground(app.CaptureClient(), app.Background()), 0)
+                << "99 right clicks emptied the world: it never reached 100 glyphs";
+        }
+    }
+    EXPECT_TRUE(WaitForEmpty(2000)) << "glyphs remain after 100 right clicks";
+
+    // Still painting, still taking clicks, and it ends as it should.
+    EXPECT_TRUE(Release({500, 300}));
+    ASSERT_TRUE(app.ChooseMenuItem(0));
+    DWORD exitCode = 1234;
+    ASSERT_TRUE(app.WaitForExit(10000, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,99 @@
+// The window as a person handles it: resized by its frame, minimised and restored.
+#include <vector>
+
+#include "tests/e2e/glyphs.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+using Window = GlimwaxTest;
+
+TEST_F(Window, ShrinkingItFoldsGlyphsBeyondTheNewEdgesBackIntoView) {
+    // Both glyphs lie beyond the right edge of the shrunk window, one also beyond
+    // its bottom edge; the world wraps at the new edges, so both come into view.
+    const POINT released[] = {{800, 450}, {650, 100}};
+    Sighting shown[2];
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(Release(released[i], &shown[i]));
+
+    RECT outer;
+    GetWindowRect(app.window(), &outer);
+    const POINT corner{outer.right - 2, outer.bottom - 2};  // the sizing frame's corner
+    Drag(corner, {corner.x - 500, corner.y - 300});
+    RECT client;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            GetClientRect(app.window(), &client);
+            return client.right < 600 && client.bottom < 400;
+        },
+        5000))
+        << "the window was not resized; its client area is " << client.right << "x"
+        << client.bottom;
+
+    std::vector<POINT> found;
+    const bool inView = WaitUntil(
+        [&] {
+            found = FindGlyphs(app.CaptureClient());
+            return found.size() == 2;
+        },
+        5000);
+    ASSERT_TRUE(inView) << found.size() << " glyphs in the " << client.right << "x" << client.bottom
+                        << " client area, not 2";
+    for (int i = 0; i < 2; ++i) {
+        const POINT folded{released[i].x % client.right, released[i].y % client.bottom};
+        const double travel = 50.0 * (GetTickCount() - shown[i].time) / 1000 + 3;
+        bool folds = false;
+        for (const POINT at : found)
+            folds = folds || WrappedDistance(at, folded, client.right, client.bottom) <= travel;
+        EXPECT_TRUE(folds) << "no glyph within " << travel << " px of " << folded.x << ","
+                           << folded.y << ", where the glyph released at " << released[i].x << ","
+                           << released[i].y << " folds to";
+    }
+}
+
+TEST_F(Window, MinimisingAndRestoringKeepsTheWorldGoing) {
+    Motion before;
+    ASSERT_TRUE(ReleaseMoving({500, 300}, 10, &before));
+    RECT placed;
+    GetWindowRect(app.window(), &placed);
+    Click(MinimiseBoxOf(app.window()));
+    ASSERT_TRUE(WaitUntil([this] { return IsIconic(app.window()) != FALSE; }, 5000))
+        << "the window was not minimised";
+    Pause(1000);  // ticks go on while it is minimised
+    ASSERT_TRUE(app.Running()) << "glimwax.exe ended while minimised";
+
+    // Minimised, the window is a small caption on the desktop; a double click on
+    // it restores the window.
+    RECT icon;
+    GetWindowRect(app.window(), &icon);
+    const POINT middle{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    Click(middle);
+    Click(middle);
+    ASSERT_TRUE(WaitUntil([this] { return IsIconic(app.window()) == FALSE; }, 5000))
+        << "the window was not restored";
+    // Wine gives the restored window the same outer rectangle, but a client area a
+    // few pixels larger than at creation: the world takes whatever it is.
+    RECT outer;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            GetWindowRect(app.window(), &outer);
+            return EqualRect(&outer, &placed) != FALSE;
+        },
+        3000))
+        << "restored to " << outer.left << "," << outer.top << "," << outer.right << ","
+        << outer.bottom;
+    RECT client;
+    GetClientRect(app.window(), &client);
+
+    Sighting after;
+    ASSERT_TRUE(LocateOnly(&after)) << "the glyph is gone";
+    const double travel = 50.0 * (after.time - before.to.time) / 1000 + 3;
+    EXPECT_LE(WrappedDistance(after.at, before.to.at, client.right, client.bottom), travel);
+    Motion moving;
+    ASSERT_TRUE(Measure(800, &moving));
+    EXPECT_GT(moving.Speed(), 0.5 * before.Speed()) << "the glyph stopped moving";
+    EXPECT_TRUE(Release({200, 150})) << "a click after restoring released no glyph";
+}
+
+}  // namespace
+}  // namespace e2e
