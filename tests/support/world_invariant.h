@@ -6,12 +6,32 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "entities/name.h"
 #include "world/world.h"
+
+// Collects what is wrong; the stream is only made once there is something to say, so
+// that a check of a sound world costs next to nothing.
+class Problems {
+  public:
+    template <class T>
+    Problems& operator<<(const T& value) {
+        if (!out_) {
+            out_ = std::make_unique<std::ostringstream>();
+            out_->precision(17);
+        }
+        *out_ << value;
+        return *this;
+    }
+    std::string str() const { return out_ ? out_->str() : std::string(); }
+
+  private:
+    std::unique_ptr<std::ostringstream> out_;
+};
 
 // Releases every glyph registered in either table, each once, through its Name, and
 // empties both tables. Anything registered that is not a glyph is only unregistered.
@@ -40,7 +60,7 @@ inline std::vector<Name*> RegisteredGlyphs() {
 // is the Moving side of a glyph and every drawable its Drawable side; the occupied slots
 // of each table form one unbroken run from slot 0.
 inline std::string CheckTables() {
-    std::ostringstream problem;
+    Problems problem;
     std::vector<const Name*> fromRunners;
     std::vector<const Name*> fromDrawables;
     for (int table = 0; table < 2; ++table) {
@@ -103,8 +123,7 @@ class TickWatch {
         std::string tables = CheckTables();
         if (!tables.empty()) return tables;
 
-        std::ostringstream problem;
-        problem.precision(17);
+        Problems problem;
         const std::uint8_t after[4] = {leftClicked, rightClicked, spacePressed, enterPressed};
         const char* latchNames[4] = {"leftClicked", "rightClicked", "spacePressed", "enterPressed"};
         for (int i = 0; i < 4; ++i) {
