@@ -4,8 +4,9 @@
 // with the same arguments, recorded from PaintWorld itself and replayed from arrays
 // with nothing else around them; real / floor is what our own code costs.
 //
-// paint_bench [--rounds N] [--paints N]: N rounds, each timing a batch of paints of
-// each kind in turn; the median round counts. Exits non-zero only if the replay does
+// paint_bench [--rounds N] [--paints N] [--breakdown]: N rounds, each timing a batch
+// of paints of each kind in turn; the median round counts. --breakdown also times
+// every call of the floor on its own. Exits non-zero only if the replay does
 // not reproduce the picture, or if PaintWorld made a call the recorder does not know:
 // the floor would then not be the floor. Nothing about the times is checked.
 #include <algorithm>
@@ -46,6 +47,28 @@ enum class Op : std::uint8_t {
     MoveToEx,
     LineTo,
 };
+
+const char* const opNames[] = {
+    "CreateCompatibleDC",
+    "CreateCompatibleBitmap",
+    "SelectObject",
+    "GetSysColor",
+    "CreateSolidBrush",
+    "FillRect",
+    "DeleteObject",
+    "DeleteDC",
+    "BitBlt",
+    "GetStockObject",
+    "SetDCPenColor",
+    "SetDCBrushColor",
+    "Polygon",
+    "SetBkMode",
+    "TextOutW",
+    "MoveToEx",
+    "LineTo",
+};
+constexpr int opCount = sizeof opNames / sizeof opNames[0];
+static_assert(opCount == static_cast<int>(Op::LineTo) + 1, "a name for every call");
 
 // One call: handles as indices into the replay's handle table, since the objects a
 // replay creates are new ones; everything else as it was passed. result is the
@@ -246,6 +269,60 @@ BOOL WINAPI RecordLineTo(HDC dc, int x, int y) {
     return originals.lineTo(dc, x, y);
 }
 
+// ---- Do-nothing stand-ins: PaintWorld with these in the import table costs only
+// our own code (and a call each), which is what real minus floor should come to.
+
+HGDIOBJ const idleHandle = reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(0x1000));
+
+HDC WINAPI IdleCreateCompatibleDC(HDC) {
+    return static_cast<HDC>(idleHandle);
+}
+HBITMAP WINAPI IdleCreateCompatibleBitmap(HDC, int, int) {
+    return static_cast<HBITMAP>(idleHandle);
+}
+HGDIOBJ WINAPI IdleSelectObject(HDC, HGDIOBJ) {
+    return idleHandle;
+}
+DWORD WINAPI IdleGetSysColor(int) {
+    return 0;
+}
+HBRUSH WINAPI IdleCreateSolidBrush(COLORREF) {
+    return static_cast<HBRUSH>(idleHandle);
+}
+int WINAPI IdleFillRect(HDC, const RECT*, HBRUSH) {
+    return 1;
+}
+BOOL WINAPI IdleDeleteObject(HGDIOBJ) {
+    return TRUE;
+}
+BOOL WINAPI IdleDeleteDC(HDC) {
+    return TRUE;
+}
+BOOL WINAPI IdleBitBlt(HDC, int, int, int, int, HDC, int, int, DWORD) {
+    return TRUE;
+}
+HGDIOBJ WINAPI IdleGetStockObject(int) {
+    return idleHandle;
+}
+COLORREF WINAPI IdleSetDCColor(HDC, COLORREF) {
+    return 0;
+}
+BOOL WINAPI IdlePolygon(HDC, const POINT*, int) {
+    return TRUE;
+}
+int WINAPI IdleSetBkMode(HDC, int) {
+    return OPAQUE;
+}
+BOOL WINAPI IdleTextOutW(HDC, int, int, LPCWSTR, int) {
+    return TRUE;
+}
+BOOL WINAPI IdleMoveToEx(HDC, int, int, POINT*) {
+    return TRUE;
+}
+BOOL WINAPI IdleLineTo(HDC, int, int) {
+    return TRUE;
+}
+
 // ---- The import table of this program
 
 // Every GDI and USER import of the program, so that a call the recorder does not
@@ -255,6 +332,7 @@ struct ImportSlot {
     void** slot;
     void* original;
     void* recorder;  // a known call's recorder, or a trap
+    void* idle;      // a known call's do-nothing stand-in, or the original
 };
 
 std::vector<ImportSlot> imports;
@@ -264,41 +342,49 @@ struct Known {
     const char* name;
     void* recorder;
     void** original;
+    void* idle;
 };
 
 Known knownCalls[] = {
     {"CreateCompatibleDC", reinterpret_cast<void*>(&RecordCreateCompatibleDC),
-     reinterpret_cast<void**>(&originals.createCompatibleDC)},
+     reinterpret_cast<void**>(&originals.createCompatibleDC),
+     reinterpret_cast<void*>(&IdleCreateCompatibleDC)},
     {"CreateCompatibleBitmap", reinterpret_cast<void*>(&RecordCreateCompatibleBitmap),
-     reinterpret_cast<void**>(&originals.createCompatibleBitmap)},
+     reinterpret_cast<void**>(&originals.createCompatibleBitmap),
+     reinterpret_cast<void*>(&IdleCreateCompatibleBitmap)},
     {"SelectObject", reinterpret_cast<void*>(&RecordSelectObject),
-     reinterpret_cast<void**>(&originals.selectObject)},
+     reinterpret_cast<void**>(&originals.selectObject), reinterpret_cast<void*>(&IdleSelectObject)},
     {"GetSysColor", reinterpret_cast<void*>(&RecordGetSysColor),
-     reinterpret_cast<void**>(&originals.getSysColor)},
+     reinterpret_cast<void**>(&originals.getSysColor), reinterpret_cast<void*>(&IdleGetSysColor)},
     {"CreateSolidBrush", reinterpret_cast<void*>(&RecordCreateSolidBrush),
-     reinterpret_cast<void**>(&originals.createSolidBrush)},
+     reinterpret_cast<void**>(&originals.createSolidBrush),
+     reinterpret_cast<void*>(&IdleCreateSolidBrush)},
     {"FillRect", reinterpret_cast<void*>(&RecordFillRect),
-     reinterpret_cast<void**>(&originals.fillRect)},
+     reinterpret_cast<void**>(&originals.fillRect), reinterpret_cast<void*>(&IdleFillRect)},
     {"DeleteObject", reinterpret_cast<void*>(&RecordDeleteObject),
-     reinterpret_cast<void**>(&originals.deleteObject)},
+     reinterpret_cast<void**>(&originals.deleteObject), reinterpret_cast<void*>(&IdleDeleteObject)},
     {"DeleteDC", reinterpret_cast<void*>(&RecordDeleteDC),
-     reinterpret_cast<void**>(&originals.deleteDC)},
-    {"BitBlt", reinterpret_cast<void*>(&RecordBitBlt), reinterpret_cast<void**>(&originals.bitBlt)},
+     reinterpret_cast<void**>(&originals.deleteDC), reinterpret_cast<void*>(&IdleDeleteDC)},
+    {"BitBlt", reinterpret_cast<void*>(&RecordBitBlt), reinterpret_cast<void**>(&originals.bitBlt),
+     reinterpret_cast<void*>(&IdleBitBlt)},
     {"GetStockObject", reinterpret_cast<void*>(&RecordGetStockObject),
-     reinterpret_cast<void**>(&originals.getStockObject)},
+     reinterpret_cast<void**>(&originals.getStockObject),
+     reinterpret_cast<void*>(&IdleGetStockObject)},
     {"SetDCPenColor", reinterpret_cast<void*>(&RecordSetDCPenColor),
-     reinterpret_cast<void**>(&originals.setDCPenColor)},
+     reinterpret_cast<void**>(&originals.setDCPenColor), reinterpret_cast<void*>(&IdleSetDCColor)},
     {"SetDCBrushColor", reinterpret_cast<void*>(&RecordSetDCBrushColor),
-     reinterpret_cast<void**>(&originals.setDCBrushColor)},
+     reinterpret_cast<void**>(&originals.setDCBrushColor),
+     reinterpret_cast<void*>(&IdleSetDCColor)},
     {"Polygon", reinterpret_cast<void*>(&RecordPolygon),
-     reinterpret_cast<void**>(&originals.polygon)},
+     reinterpret_cast<void**>(&originals.polygon), reinterpret_cast<void*>(&IdlePolygon)},
     {"SetBkMode", reinterpret_cast<void*>(&RecordSetBkMode),
-     reinterpret_cast<void**>(&originals.setBkMode)},
+     reinterpret_cast<void**>(&originals.setBkMode), reinterpret_cast<void*>(&IdleSetBkMode)},
     {"TextOutW", reinterpret_cast<void*>(&RecordTextOutW),
-     reinterpret_cast<void**>(&originals.textOutW)},
+     reinterpret_cast<void**>(&originals.textOutW), reinterpret_cast<void*>(&IdleTextOutW)},
     {"MoveToEx", reinterpret_cast<void*>(&RecordMoveToEx),
-     reinterpret_cast<void**>(&originals.moveToEx)},
-    {"LineTo", reinterpret_cast<void*>(&RecordLineTo), reinterpret_cast<void**>(&originals.lineTo)},
+     reinterpret_cast<void**>(&originals.moveToEx), reinterpret_cast<void*>(&IdleMoveToEx)},
+    {"LineTo", reinterpret_cast<void*>(&RecordLineTo), reinterpret_cast<void**>(&originals.lineTo),
+     reinterpret_cast<void*>(&IdleLineTo)},
 };
 
 // A trap for an import the recorder does not know: notes that it was called, then
@@ -377,10 +463,12 @@ bool FindImports() {
             for (Known& known : knownCalls) {
                 if (std::strcmp(known.name, import.name) == 0) {
                     import.recorder = known.recorder;
+                    import.idle = known.idle;
                     *known.original = import.original;
                 }
             }
             if (!import.recorder) import.recorder = MakeTrap(import.original);
+            if (!import.idle) import.idle = import.original;
             if (!import.recorder) return false;
             imports.push_back(import);
         }
@@ -394,11 +482,15 @@ bool FindImports() {
     return true;
 }
 
-void PatchImports(bool record) {
+enum class Imports { real, recording, idle };
+
+void PatchImports(Imports mode) {
     for (ImportSlot& import : imports) {
         DWORD protection;
         VirtualProtect(import.slot, sizeof(void*), PAGE_READWRITE, &protection);
-        *import.slot = record ? import.recorder : import.original;
+        *import.slot = mode == Imports::recording ? import.recorder
+                       : mode == Imports::idle    ? import.idle
+                                                  : import.original;
         VirtualProtect(import.slot, sizeof(void*), protection, &protection);
     }
     FlushInstructionCache(GetCurrentProcess(), nullptr, 0);
@@ -415,9 +507,9 @@ bool RecordPaint(HDC target, const RECT& client, Tape& tape) {
         for (Known& k : knownCalls) known = known || import.recorder == k.recorder;
         if (!known) ResetTrap(import.recorder);
     }
-    PatchImports(true);
+    PatchImports(Imports::recording);
     PaintWorld(target, client);
-    PatchImports(false);
+    PatchImports(Imports::real);
     recording = nullptr;
 
     for (std::size_t i = 0; i < tape.calls.size(); ++i) {
@@ -439,53 +531,83 @@ bool RecordPaint(HDC target, const RECT& client, Tape& tape) {
 
 // ---- The floor: the recorded calls, replayed
 
+double Now() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 std::vector<void*> replayHandles;
+
+inline void ReplayCall(const Call& c, void** h) {
+    const int* v = c.value;
+    switch (c.op) {
+        case Op::CreateCompatibleDC:
+            h[c.result] = CreateCompatibleDC(static_cast<HDC>(h[c.handle[0]]));
+            break;
+        case Op::CreateCompatibleBitmap:
+            h[c.result] = CreateCompatibleBitmap(static_cast<HDC>(h[c.handle[0]]), v[0], v[1]);
+            break;
+        case Op::SelectObject:
+            h[c.result] = SelectObject(static_cast<HDC>(h[c.handle[0]]), h[c.handle[1]]);
+            break;
+        case Op::GetSysColor: GetSysColor(v[0]); break;
+        case Op::CreateSolidBrush:
+            h[c.result] = CreateSolidBrush(static_cast<COLORREF>(v[0]));
+            break;
+        case Op::FillRect:
+            FillRect(static_cast<HDC>(h[c.handle[0]]), &c.rect,
+                     static_cast<HBRUSH>(h[c.handle[1]]));
+            break;
+        case Op::DeleteObject: DeleteObject(h[c.handle[0]]); break;
+        case Op::DeleteDC: DeleteDC(static_cast<HDC>(h[c.handle[0]])); break;
+        case Op::BitBlt:
+            BitBlt(static_cast<HDC>(h[c.handle[0]]), v[0], v[1], v[2], v[3],
+                   static_cast<HDC>(h[c.handle[1]]), v[4], v[5], static_cast<DWORD>(v[6]));
+            break;
+        case Op::GetStockObject: h[c.result] = GetStockObject(v[0]); break;
+        case Op::SetDCPenColor:
+            SetDCPenColor(static_cast<HDC>(h[c.handle[0]]), static_cast<COLORREF>(v[0]));
+            break;
+        case Op::SetDCBrushColor:
+            SetDCBrushColor(static_cast<HDC>(h[c.handle[0]]), static_cast<COLORREF>(v[0]));
+            break;
+        case Op::Polygon: Polygon(static_cast<HDC>(h[c.handle[0]]), c.points, v[0]); break;
+        case Op::SetBkMode: SetBkMode(static_cast<HDC>(h[c.handle[0]]), v[0]); break;
+        case Op::TextOutW:
+            TextOutW(static_cast<HDC>(h[c.handle[0]]), v[0], v[1], c.text, v[2]);
+            break;
+        case Op::MoveToEx: MoveToEx(static_cast<HDC>(h[c.handle[0]]), v[0], v[1], nullptr); break;
+        case Op::LineTo: LineTo(static_cast<HDC>(h[c.handle[0]]), v[0], v[1]); break;
+    }
+}
 
 void Replay(const Tape& tape) {
     void** h = replayHandles.data();
-    for (const Call& c : tape.calls) {
-        const int* v = c.value;
-        switch (c.op) {
-            case Op::CreateCompatibleDC:
-                h[c.result] = CreateCompatibleDC(static_cast<HDC>(h[c.handle[0]]));
-                break;
-            case Op::CreateCompatibleBitmap:
-                h[c.result] = CreateCompatibleBitmap(static_cast<HDC>(h[c.handle[0]]), v[0], v[1]);
-                break;
-            case Op::SelectObject:
-                h[c.result] = SelectObject(static_cast<HDC>(h[c.handle[0]]), h[c.handle[1]]);
-                break;
-            case Op::GetSysColor: GetSysColor(v[0]); break;
-            case Op::CreateSolidBrush:
-                h[c.result] = CreateSolidBrush(static_cast<COLORREF>(v[0]));
-                break;
-            case Op::FillRect:
-                FillRect(static_cast<HDC>(h[c.handle[0]]), &c.rect,
-                         static_cast<HBRUSH>(h[c.handle[1]]));
-                break;
-            case Op::DeleteObject: DeleteObject(h[c.handle[0]]); break;
-            case Op::DeleteDC: DeleteDC(static_cast<HDC>(h[c.handle[0]])); break;
-            case Op::BitBlt:
-                BitBlt(static_cast<HDC>(h[c.handle[0]]), v[0], v[1], v[2], v[3],
-                       static_cast<HDC>(h[c.handle[1]]), v[4], v[5], static_cast<DWORD>(v[6]));
-                break;
-            case Op::GetStockObject: h[c.result] = GetStockObject(v[0]); break;
-            case Op::SetDCPenColor:
-                SetDCPenColor(static_cast<HDC>(h[c.handle[0]]), static_cast<COLORREF>(v[0]));
-                break;
-            case Op::SetDCBrushColor:
-                SetDCBrushColor(static_cast<HDC>(h[c.handle[0]]), static_cast<COLORREF>(v[0]));
-                break;
-            case Op::Polygon: Polygon(static_cast<HDC>(h[c.handle[0]]), c.points, v[0]); break;
-            case Op::SetBkMode: SetBkMode(static_cast<HDC>(h[c.handle[0]]), v[0]); break;
-            case Op::TextOutW:
-                TextOutW(static_cast<HDC>(h[c.handle[0]]), v[0], v[1], c.text, v[2]);
-                break;
-            case Op::MoveToEx:
-                MoveToEx(static_cast<HDC>(h[c.handle[0]]), v[0], v[1], nullptr);
-                break;
-            case Op::LineTo: LineTo(static_cast<HDC>(h[c.handle[0]]), v[0], v[1]); break;
+    for (const Call& c : tape.calls) ReplayCall(c, h);
+}
+
+// Where the floor's time goes: every call of one replay timed on its own, added up by
+// kind. The clock reads cost a little each, so the sum is a little above the floor.
+void PrintBreakdown(const Tape& tape, int replays) {
+    double seconds[opCount] = {};
+    int calls[opCount] = {};
+    void** h = replayHandles.data();
+    for (int r = 0; r < replays; ++r) {
+        for (const Call& c : tape.calls) {
+            double start = Now();
+            ReplayCall(c, h);
+            if (c.op == Op::BitBlt) GdiFlush();
+            seconds[static_cast<int>(c.op)] += Now() - start;
+            calls[static_cast<int>(c.op)] += 1;
         }
+    }
+    std::printf("  %-24s %8s %12s %12s\n", "call", "per paint", "us per call", "us per paint");
+    for (int op = 0; op < opCount; ++op) {
+        if (!calls[op]) continue;
+        std::printf("  %-24s %8d %12.3f %12.2f\n", opNames[op], calls[op] / replays,
+                    seconds[op] * 1e6 / calls[op], seconds[op] * 1e6 / replays);
     }
 }
 
@@ -539,13 +661,6 @@ void Scribble(const Target& target) {
 
 // ---- Timing
 
-double Now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::size_t middle = values.size() / 2;
@@ -555,13 +670,14 @@ double Median(std::vector<double> values) {
 struct Result {
     double realSeconds;   // per paint
     double floorSeconds;  // per paint
+    double ownSeconds;    // per paint, every platform call a do-nothing stand-in
     std::size_t calls;
     double allocationsPerPaint;
 };
 
 // Records the paint of the present world, checks that the replay draws the very
 // same picture, then times both.
-bool Measure(const Target& target, int rounds, int paints, Result& result) {
+bool Measure(const Target& target, int rounds, int paints, bool breakdown, Result& result) {
     RECT client = {0, 0, clientWidth, clientHeight};
     Tape tape;
     Scribble(target);
@@ -598,6 +714,18 @@ bool Measure(const Target& target, int rounds, int paints, Result& result) {
             (paintReal ? real : floor).push_back((stop - start) / paints);
         }
     }
+    std::vector<double> own;
+    own.reserve(rounds);
+    PatchImports(Imports::idle);
+    for (int round = 0; round < rounds; ++round) {
+        double start = Now();
+        for (int i = 0; i < paints; ++i) PaintWorld(target.dc, client);
+        own.push_back((Now() - start) / paints);
+    }
+    PatchImports(Imports::real);
+
+    if (breakdown) PrintBreakdown(tape, paints);
+    result.ownSeconds = Median(own);
     result.realSeconds = Median(real);
     result.floorSeconds = Median(floor);
     result.calls = tape.calls.size();
@@ -618,6 +746,9 @@ int ParseCount(int argc, char** argv, const char* option, int fallback) {
 int main(int argc, char** argv) {
     int rounds = ParseCount(argc, argv, "--rounds", 21);
     int paints = ParseCount(argc, argv, "--paints", 20);
+    bool breakdown = false;
+    for (int i = 1; i < argc; ++i)
+        breakdown = breakdown || std::strcmp(argv[i], "--breakdown") == 0;
     if (!FindImports()) return 1;
 
     Target target = MakeTarget();
@@ -628,8 +759,8 @@ int main(int argc, char** argv) {
 
     std::printf("PaintWorld, %ldx%ld client area, %d rounds of %d paints, median round\n",
                 static_cast<long>(clientWidth), static_cast<long>(clientHeight), rounds, paints);
-    std::printf("%-28s %8s %12s %12s %12s %10s\n", "world", "calls", "real us", "floor us",
-                "real/floor", "allocs");
+    std::printf("%-28s %6s %10s %10s %10s %10s %8s\n", "world", "calls", "real us", "floor us",
+                "real/floor", "own us", "allocs");
     struct Case {
         const char* name;
         int glyphs;
@@ -642,20 +773,24 @@ int main(int argc, char** argv) {
         std::snprintf(label, sizeof label, "%s (%d glyphs, %d Brimto)", c.name,
                       bench::CountGlyphs(), bench::CountBrimtos());
         Result result = {};
-        if (!Measure(target, rounds, paints, result)) {
+        if (!Measure(target, rounds, paints, breakdown, result)) {
             ok = false;
             bench::ClearWorld();
             continue;
         }
         c.ratio = result.realSeconds / result.floorSeconds;
-        std::printf("%-28s %8u %12.2f %12.2f %12.3f %10.2f\n", label,
+        std::printf("%-28s %6u %10.2f %10.2f %10.3f %10.2f %8.2f\n", label,
                     static_cast<unsigned>(result.calls), result.realSeconds * 1e6,
-                    result.floorSeconds * 1e6, c.ratio, result.allocationsPerPaint);
+                    result.floorSeconds * 1e6, c.ratio, result.ownSeconds * 1e6,
+                    result.allocationsPerPaint);
         bench::ClearWorld();
     }
     FreeTarget(target);
 
-    std::printf("\nTarget (reported, not asserted): real/floor at most 1.10\n");
+    std::printf(
+        "\nown us: PaintWorld with every platform call a do-nothing stand-in, i.e. our\n"
+        "own code around the calls; allocs: operator new calls per real paint.\n");
+    std::printf("Target (reported, not asserted): real/floor at most 1.10\n");
     for (const Case& c : cases) {
         if (c.ratio == 0.0) continue;
         std::printf("  %-6s %.3f: %s\n", c.name, c.ratio, c.ratio <= 1.10 ? "met" : "MISSED");
