@@ -677,9 +677,8 @@ struct Result {
 
 // Records the paint of the present world, checks that the replay draws the very
 // same picture, then times both.
-bool Measure(const Target& target, int rounds, int paints, bool breakdown, Result& result) {
+bool Measure(const Target& target, int rounds, int paints, Tape& tape, Result& result) {
     RECT client = {0, 0, clientWidth, clientHeight};
-    Tape tape;
     Scribble(target);
     if (!RecordPaint(target.dc, client, tape)) return false;
     std::vector<std::uint32_t> painted = Snapshot(target);
@@ -724,7 +723,6 @@ bool Measure(const Target& target, int rounds, int paints, bool breakdown, Resul
     }
     PatchImports(Imports::real);
 
-    if (breakdown) PrintBreakdown(tape, paints);
     result.ownSeconds = Median(own);
     result.realSeconds = Median(real);
     result.floorSeconds = Median(floor);
@@ -773,7 +771,8 @@ int main(int argc, char** argv) {
         std::snprintf(label, sizeof label, "%s (%d glyphs, %d Brimto)", c.name,
                       bench::CountGlyphs(), bench::CountBrimtos());
         Result result = {};
-        if (!Measure(target, rounds, paints, breakdown, result)) {
+        Tape tape;
+        if (!Measure(target, rounds, paints, tape, result)) {
             ok = false;
             bench::ClearWorld();
             continue;
@@ -783,6 +782,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned>(result.calls), result.realSeconds * 1e6,
                     result.floorSeconds * 1e6, c.ratio, result.ownSeconds * 1e6,
                     result.allocationsPerPaint);
+        if (breakdown) PrintBreakdown(tape, paints);
         bench::ClearWorld();
     }
     FreeTarget(target);
