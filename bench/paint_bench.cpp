@@ -336,7 +336,6 @@ struct ImportSlot {
 };
 
 std::vector<ImportSlot> imports;
-std::vector<const char*> unknownCalls;
 
 struct Known {
     const char* name;
@@ -517,6 +516,12 @@ bool RecordPaint(HDC target, const RECT& client, Tape& tape) {
         tape.calls[i].text = tape.text.data() + tape.textOffsets[i];
     }
     bool complete = true;
+    for (const Call& call : tape.calls) {
+        if (call.op == Op::MoveToEx && call.value[2]) {
+            std::printf("paint_bench: PaintWorld asked MoveToEx for the previous position\n");
+            complete = false;
+        }
+    }
     for (ImportSlot& import : imports) {
         bool known = false;
         for (Known& k : knownCalls) known = known || import.recorder == k.recorder;
