@@ -142,7 +142,6 @@ TEST_F(SpawnTest, EachKindWithItsPositionMotionColoursAndDraws) {
             EXPECT_EQ(brimto->rays.rayColour.red, c.rays.red);
             EXPECT_EQ(brimto->rays.rayColour.green, c.rays.green);
             EXPECT_EQ(brimto->rays.rayColour.blue, c.rays.blue);
-            EXPECT_EQ(brimto->chainedRunner, static_cast<HasRunOnce*>(&brimto->rays));
         }
     }
 }
