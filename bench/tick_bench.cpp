@@ -29,6 +29,7 @@ void ReportAllocations(benchmark::State& state, bench::AllocationCounts before,
         Counter(static_cast<double>(after.releases - before.releases), Counter::kAvgIterations);
 }
 
+// glyphs: those that ran in a timed tick; per_glyph: the tick's time divided by them.
 void ReportPerGlyph(benchmark::State& state, int glyphs) {
     using benchmark::Counter;
     state.counters["glyphs"] = glyphs;
