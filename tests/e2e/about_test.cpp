@@ -1,6 +1,7 @@
 // The About box: three ways to open it, four to close it, and a world that stands
 // still while it is open.
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "tests/e2e/glyphs.h"
@@ -47,10 +48,20 @@ struct OpenAndClose {
     Way open, close;
 };
 
+void PrintTo(const OpenAndClose& ways, std::ostream* out) {
+    *out << ways.open.name << ", then " << ways.close.name;
+}
+
 class AboutBox : public GlimwaxTest, public ::testing::WithParamInterface<OpenAndClose> {
   protected:
+    // Input sent before the box has taken the focus goes to no one.
     bool WaitForBox() {
-        return WaitUntil([this] { return app.AboutBox() != nullptr; }, 5000);
+        return WaitUntil(
+            [this] {
+                const HWND box = app.AboutBox();
+                return box && GetForegroundWindow() == box;
+            },
+            5000);
     }
     bool WaitForNoBox() {
         return WaitUntil([this] { return app.AboutBox() == nullptr; }, 5000);

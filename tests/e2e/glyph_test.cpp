@@ -75,9 +75,10 @@ TEST_F(Glyphs, ThreeClicksBetweenTwoTicksReleaseOneGlyphAtTheLastPoint) {
         }
         std::vector<INPUT> inputs;
         for (const POINT at : points) {
-            inputs.push_back(MouseMove(app.ToScreen(at)));
-            inputs.push_back(MouseButton(Button::left, true));
-            inputs.push_back(MouseButton(Button::left, false));
+            const POINT screen = app.ToScreen(at);
+            inputs.push_back(MouseMove(screen));
+            inputs.push_back(MouseButton(Button::left, true, screen));
+            inputs.push_back(MouseButton(Button::left, false, screen));
         }
         const DWORD sent = GetTickCount();
         Send(inputs);

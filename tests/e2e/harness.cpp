@@ -97,13 +97,14 @@ INPUT MouseMove(POINT screen) {
     return input;
 }
 
-INPUT MouseButton(Button button, bool down) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
+INPUT MouseButton(Button button, bool down, POINT screen) {
+    // Each button event carries its position: without one, Wine may take the
+    // pointer from before the latest move.
+    INPUT input = MouseMove(screen);
     if (button == Button::left)
-        input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+        input.mi.dwFlags |= down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
     else
-        input.mi.dwFlags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+        input.mi.dwFlags |= down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
     return input;
 }
 
@@ -122,7 +123,16 @@ void Send(const std::vector<INPUT>& inputs) {
 }
 
 void Click(POINT screen, Button button) {
-    Send({MouseMove(screen), MouseButton(button, true), MouseButton(button, false)});
+    // As a person does: the pointer arrives, then the button goes down.
+    Send({MouseMove(screen)});
+    WaitUntil(
+        [&] {
+            POINT at;
+            return GetCursorPos(&at) && at.x == screen.x && at.y == screen.y;
+        },
+        1000);
+    Sleep(30);
+    Send({MouseButton(button, true, screen), MouseButton(button, false, screen)});
 }
 
 void PressKey(WORD virtualKey) {
@@ -140,15 +150,18 @@ void Chord(const std::vector<WORD>& modifiers, WORD virtualKey) {
 }
 
 void Drag(POINT from, POINT to) {
-    Send({MouseMove(from), MouseButton(Button::left, true)});
+    Send({MouseMove(from)});
+    Sleep(50);
+    Send({MouseButton(Button::left, true, from)});
     Sleep(100);
     const int steps = 10;
+    POINT at = from;
     for (int i = 1; i <= steps; ++i) {
-        Send({MouseMove(
-            {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps})});
+        at = {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        Send({MouseMove(at)});
         Sleep(30);
     }
-    Send({MouseButton(Button::left, false)});
+    Send({MouseButton(Button::left, false, at)});
 }
 
 // ---- the program -------------------------------------------------------------------
@@ -237,6 +250,8 @@ bool Glimwax::Start() {
         },
         20000);
     if (!shown) return false;
+    // Input goes to the active window; a new one becomes active on its own.
+    WaitUntil([this] { return GetForegroundWindow() == window_; }, 5000);
     // The first paint has happened once the middle of the client area shows the
     // window colour instead of the desktop behind it.
     return WaitUntil(
@@ -463,6 +478,8 @@ void GlimwaxTest::SaveScreenshot(const std::wstring& suffix) {
     if (artifactDir.empty()) return;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';  // parameterised tests
     std::wstring path =
         artifactDir + L"\\" + std::wstring(name.begin(), name.end()) + L"-" + suffix + L".bmp";
     const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};

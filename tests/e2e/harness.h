@@ -44,7 +44,7 @@ void Pause(DWORD ms);
 enum class Button { left, right };
 
 INPUT MouseMove(POINT screen);
-INPUT MouseButton(Button button, bool down);
+INPUT MouseButton(Button button, bool down, POINT screen);
 INPUT Key(WORD virtualKey, bool down);
 // All of `inputs` in one SendInput call, so they reach the queue together.
 void Send(const std::vector<INPUT>& inputs);

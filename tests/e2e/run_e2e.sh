@@ -22,7 +22,9 @@ if [ -z "$prefix" ] || [ -z "$artifacts" ] || [ $# -lt 2 ]; then
     echo "usage: $0 --prefix DIR [--arch ARCH] --artifacts DIR DRIVER GLIMWAX [ARGS...]" >&2
     exit 2
 fi
-driver=$1 glimwax=$2
+# Wine takes only absolute paths.
+prefix=$(realpath -m "$prefix") artifacts=$(realpath -m "$artifacts")
+driver=$(realpath "$1") glimwax=$(realpath "$2")
 shift 2
 width=1280 height=1024
 # Below the CTest timeout, so that a hung run still gets cleaned up here.

@@ -34,13 +34,15 @@ TEST_F(Soak, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
         for (int i = 0; i < size; ++i, ++event) {
             const int kind = std::uniform_int_distribution<int>(0, 99)(random);
             if (kind < 55) {
-                burst.push_back(MouseMove(anywhere()));
-                burst.push_back(MouseButton(Button::left, true));
-                burst.push_back(MouseButton(Button::left, false));
+                const POINT at = anywhere();
+                burst.push_back(MouseMove(at));
+                burst.push_back(MouseButton(Button::left, true, at));
+                burst.push_back(MouseButton(Button::left, false, at));
                 ++leftClicks;
             } else if (kind < 70) {
-                burst.push_back(MouseButton(Button::right, true));
-                burst.push_back(MouseButton(Button::right, false));
+                const POINT at = anywhere();
+                burst.push_back(MouseButton(Button::right, true, at));
+                burst.push_back(MouseButton(Button::right, false, at));
             } else {
                 const WORD key = kind < 80 ? VK_SPACE : kind < 90 ? VK_RETURN : otherKeys[kind % 6];
                 burst.push_back(Key(key, true));

@@ -1,5 +1,6 @@
 // Start and end of the program as a person sees them.
 #include <functional>
+#include <ostream>
 
 #include "tests/e2e/glyphs.h"
 #include "tests/e2e/harness.h"
@@ -36,6 +37,10 @@ struct QuitWay {
     bool withGlyph;
     std::function<bool(Glimwax&)> quit;
 };
+
+void PrintTo(const QuitWay& way, std::ostream* out) {
+    *out << way.name;
+}
 
 class Quitting : public GlimwaxTest, public ::testing::WithParamInterface<QuitWay> {};
 
