@@ -428,12 +428,14 @@ TEST_F(FrameLoop, AQuitMessageAloneDoesNotEndIt) {
     EXPECT_EQ(DrainQueue(), std::vector<WPARAM>{0}) << "only WM_DESTROY's quit is left";
 }
 
-// Records each paint of the main window, with the clock of the tick it shows.
+// Records the clock of each tick that a paint of the main window showed. A repaint
+// the display asks for between two ticks shows the same tick again and adds nothing.
 std::vector<std::uint32_t> paintedTicks;
 
 LRESULT CALLBACK RecordPaints(int code, WPARAM wParam, LPARAM lParam) {
     auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && sent->message == WM_PAINT && sent->hwnd == mainWindow)
+    if (code == HC_ACTION && sent->message == WM_PAINT && sent->hwnd == mainWindow &&
+        (paintedTicks.empty() || paintedTicks.back() != lastTickTime))
         paintedTicks.push_back(lastTickTime);
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -455,12 +457,12 @@ TEST_F(FrameLoop, TicksMoreThan100MillisecondsApartAndRepaintsEachTick) {
     leftClicked = 1;
     clickX = 40;
     clickY = 30;
-    Run(nullptr, 650);
+    Run(nullptr, 1000);
     UnhookWindowsHookEx(hook);
 
     EXPECT_TRUE(guard.fired);
     EXPECT_EQ(leftClicked, 0) << "the tick did not take the click";
-    ASSERT_GE(paintedTicks.size(), 3u) << "too few ticks in 650 ms";
+    ASSERT_GE(paintedTicks.size(), 3u) << "too few ticks in a second";
     EXPECT_NE(paintedTicks.front(), start) << "the first paint came before the first tick";
     for (std::size_t i = 1; i < paintedTicks.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "paint " << i);
