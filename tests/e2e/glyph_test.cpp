@@ -1,4 +1,5 @@
 // Glyphs as a person makes and moves them: clicks, Space and Enter.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -28,22 +29,43 @@ TEST_F(Glyphs, LeftClickReleasesAGlyphAroundTheClickPointWithItsLabelToTheRight)
     }
 }
 
+// Seconds until a glyph at `at` moving at `motion`'s velocity (reversed if
+// `reversed`) has crossed an edge and is whole again on the other side.
+double SecondsToWrap(POINT at, const Motion& motion, bool reversed, const RECT& client) {
+    const double sign = reversed ? -1 : 1;
+    const double velocity[2] = {sign * motion.velocityX, sign * motion.velocityY};
+    const double position[2] = {static_cast<double>(at.x), static_cast<double>(at.y)};
+    const double extent[2] = {static_cast<double>(client.right),
+                              static_cast<double>(client.bottom)};
+    double soonest = 1e9;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double speed = std::fabs(velocity[axis]);
+        if (speed < 1) continue;
+        const double way = velocity[axis] < 0 ? position[axis] : extent[axis] - position[axis];
+        soonest = std::min(soonest, (way + 11) / speed);
+    }
+    return soonest;
+}
+
 TEST_F(Glyphs, AGlyphMovesOnAndWrapsAroundAnEdge) {
-    // Released near the top-left corner, a glyph reaches an edge soon if it heads up
-    // or left; Space turns it there if it heads away.
+    // Released near the top-left corner, a glyph heading up or left reaches an edge
+    // soon; one heading away is turned round with Space when that is sooner.
     Motion motion;
     ASSERT_TRUE(ReleaseMoving({80, 80}, 20, &motion)) << "no glyph moved at 20 px/s or more";
     EXPECT_GT(Distance(motion.from.at, motion.to.at), 10) << "the glyph did not move";
-    if (motion.velocityX > 0 && motion.velocityY > 0) {
+    RECT client;
+    GetClientRect(app.window(), &client);
+    const double onward = SecondsToWrap(motion.to.at, motion, false, client);
+    const double back = SecondsToWrap(motion.to.at, motion, true, client);
+    if (back < onward) {
         ASSERT_TRUE(app.Activate());
         PressKey(VK_SPACE);
     }
-    RECT client;
-    GetClientRect(app.window(), &client);
+    const DWORD limit = static_cast<DWORD>(1000 * (1.5 * std::min(onward, back) + 3));
     Sighting last = motion.to, seen;
     bool wrapped = false;
     const DWORD start = GetTickCount();
-    while (!wrapped && GetTickCount() - start < 12000) {
+    while (!wrapped && GetTickCount() - start < limit) {
         if (!LocateOnly(&seen, 200)) continue;  // cut by an edge while it crosses
         const bool jumped = std::abs(seen.at.x - last.at.x) > client.right / 2 ||
                             std::abs(seen.at.y - last.at.y) > client.bottom / 2;
