@@ -310,8 +310,6 @@ bool Glimwax::Activate() {
 }
 
 bool Glimwax::MenuBarItem(int index, POINT* screen) const {
-    RECT outer;
-    GetWindowRect(window_, &outer);
     const RECT client = ClientOnScreen();
     const LONG menuHeight = GetSystemMetrics(SM_CYMENU);
     const RECT bar{client.left, client.top - menuHeight, client.right, client.top};
