@@ -23,9 +23,17 @@ TEST_F(Glyphs, LeftClickReleasesAGlyphAroundTheClickPointWithItsLabelToTheRight)
                              {40, client.bottom - client.top - 30}};
     for (const POINT at : corners) {
         SCOPED_TRACE(testing::Message() << "click at " << at.x << "," << at.y);
-        ASSERT_TRUE(Release(at)) << "no whole glyph outline around the click point";
-        const Frame frame = app.CaptureClient();
-        EXPECT_GE(LabelInk(frame, at), 5) << "no label ink right of the outline";
+        Click(app.ToScreen(at));
+        // The glyph stands at the click point for one tick, before it moves on.
+        Frame seen;
+        const bool outlined = WaitUntil(
+            [&] {
+                seen = app.CaptureAround(at, 40);
+                return IsGlyphAt(InkMap(seen), {40, 40});
+            },
+            3000);
+        ASSERT_TRUE(outlined) << "no whole glyph outline around the click point";
+        EXPECT_GE(LabelInk(seen, {40, 40}), 5) << "no label ink right of the outline";
     }
 }
 

@@ -299,6 +299,12 @@ POINT Glimwax::ToScreen(POINT client) const {
     return client;
 }
 
+Frame Glimwax::CaptureAround(POINT client, int reach) const {
+    const POINT middle = ToScreen(client);
+    return CaptureScreen(
+        {middle.x - reach, middle.y - reach, middle.x + reach + 1, middle.y + reach + 1});
+}
+
 Frame Glimwax::CaptureClient() const {
     return CaptureScreen(ClientOnScreen());
 }
@@ -409,20 +415,23 @@ double Motion::Speed() const {
 }
 
 bool GlimwaxTest::Release(POINT at, Sighting* shown) {
+    const DWORD clicked = GetTickCount();
     Click(app.ToScreen(at));
-    // The glyph shows at the click point for one tick only, so look at just
-    // the neighbourhood of it, which is quick to read.
-    const RECT client = app.ClientOnScreen();
-    const POINT corner{client.left + at.x - 30, client.top + at.y - 30};
-    const RECT around{corner.x, corner.y, corner.x + 61, corner.y + 61};
-    return WaitUntil(
+    // Only the neighbourhood of the click is read, which is quick; a moving glyph
+    // soon leaves the click point.
+    const int reach = 50;
+    const bool released = WaitUntil(
         [&] {
-            const DWORD now = GetTickCount();
-            if (!IsGlyphAt(InkMap(CaptureScreen(around)), {30, 30})) return false;
-            if (shown) *shown = {at, now};
-            return true;
+            const double travel = 50.0 * (GetTickCount() - clicked) / 1000 + 1;
+            for (const POINT found : FindGlyphs(app.CaptureAround(at, reach)))
+                if (Distance(found, {reach, reach}) <= travel) return true;
+            return false;
         },
         3000);
+    // It was at the click point by the tick after the click, and has moved at
+    // most 50 px/s since.
+    if (released && shown) *shown = {at, clicked};
+    return released;
 }
 
 bool GlimwaxTest::LocateOnly(Sighting* seen, DWORD timeoutMs) {

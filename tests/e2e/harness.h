@@ -83,6 +83,9 @@ class Glimwax {
     RECT ClientOnScreen() const;
     POINT ToScreen(POINT client) const;
     Frame CaptureClient() const;
+    // The square of client pixels within `reach` of `client`; `client` is at
+    // (reach, reach) in it.
+    Frame CaptureAround(POINT client, int reach) const;
 
     // The window colour the program fills its client area with.
     uint32_t Background() const { return Rgb(GetSysColor(COLOR_WINDOW)); }
@@ -131,7 +134,8 @@ class GlimwaxTest : public ::testing::Test {
     void TearDown() override;
     void SaveScreenshot(const std::wstring& suffix);
 
-    // Clicks the client point `at` and waits for a glyph to show there whole.
+    // Clicks the client point `at` and waits for a glyph to show whole around it;
+    // `shown` gets the click point and the time of the click.
     bool Release(POINT at, Sighting* shown = nullptr);
     // The only glyph in the client area, once it is drawn whole (not cut by an edge).
     bool LocateOnly(Sighting* seen, DWORD timeoutMs = 3000);
