@@ -19,6 +19,7 @@
 #include "app/shell.h"
 #include "bench/alloc_counter.h"
 #include "bench/bench_world.h"
+#include "tests/support/dib_section.h"
 #include "world/world.h"
 
 namespace {
@@ -634,16 +635,7 @@ struct Target {
 Target MakeTarget() {
     Target target = {};
     target.dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = clientWidth;
-    info.bmiHeader.biHeight = -clientHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    target.bitmap = CreateDIBSection(target.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    target.pixels = static_cast<std::uint32_t*>(bits);
+    target.bitmap = CreateTopDownDib(target.dc, clientWidth, clientHeight, &target.pixels);
     target.kept = SelectObject(target.dc, target.bitmap);
     return target;
 }

@@ -26,6 +26,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "tests/support/dib_section.h"
+
 namespace {
 
 const wchar_t windowClass[] = L"GLIMWAX";
@@ -84,24 +86,17 @@ double InkedShare(HWND window) {
     ClientToScreen(window, &origin);
     int width = client.right, height = client.bottom;
     if (width <= 0 || height <= 0) return 0.0;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
+    std::uint32_t* bits = nullptr;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateTopDownDib(screen, width, height, &bits);
     HGDIOBJ kept = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
     GdiFlush();
     COLORREF background = GetSysColor(COLOR_WINDOW);
     DWORD backgroundPixel =
         (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
-    const DWORD* pixels = static_cast<const DWORD*>(bits);
+    const std::uint32_t* pixels = bits;
     long inked = 0;
     for (long i = 0; i < static_cast<long>(width) * height; ++i)
         inked += (pixels[i] & 0xFFFFFF) != backgroundPixel;

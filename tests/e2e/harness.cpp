@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tests/e2e/glyphs.h"
+#include "tests/support/dib_section.h"
 
 namespace e2e {
 
@@ -22,21 +23,14 @@ Frame CaptureScreen(const RECT& area) {
     frame.height = std::max<LONG>(0, area.bottom - area.top);
     if (frame.width == 0 || frame.height == 0) return frame;
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = frame.width;
-    info.bmiHeader.biHeight = -frame.height;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
+    std::uint32_t* bits = nullptr;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateTopDownDib(screen, frame.width, frame.height, &bits);
     HGDIOBJ kept = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, frame.width, frame.height, screen, area.left, area.top, SRCCOPY);
     GdiFlush();
-    const auto* source = static_cast<const uint32_t*>(bits);
+    const uint32_t* source = bits;
     frame.pixels.assign(source, source + static_cast<size_t>(frame.width) * frame.height);
     for (uint32_t& pixel : frame.pixels) pixel &= 0x00FFFFFFu;
     SelectObject(memory, kept);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "entities/name.h"
+#include "tests/support/dib_section.h"
 #include "tests/support/scripted_random.h"
 
 namespace {
@@ -111,16 +112,7 @@ class Canvas {
   public:
     Canvas() {
         dc_ = CreateCompatibleDC(nullptr);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        bits_ = static_cast<std::uint32_t*>(bits);
+        bitmap_ = CreateTopDownDib(dc_, width, height, &bits_);
         if (dc_ && bitmap_) previous_ = SelectObject(dc_, bitmap_);
     }
     ~Canvas() {

@@ -7,6 +7,7 @@
 
 #include "app/shell.h"
 #include "entities/name.h"
+#include "tests/support/dib_section.h"
 #include "world/world.h"
 
 namespace {
@@ -35,19 +36,10 @@ class PaintTest : public ::testing::Test {
         window = Pixel(GetSysColor(COLOR_WINDOW));
         ASSERT_NE(window, untouched);
 
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = surfaceWidth;
-        info.bmiHeader.biHeight = -surfaceHeight;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         target = CreateCompatibleDC(nullptr);
         ASSERT_NE(target, nullptr);
-        void* bits = nullptr;
-        surface = CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        surface = CreateTopDownDib(target, surfaceWidth, surfaceHeight, &pixels);
         ASSERT_NE(surface, nullptr);
-        pixels = static_cast<std::uint32_t*>(bits);
         keptBitmap = SelectObject(target, surface);
         for (int i = 0; i < surfaceWidth * surfaceHeight; ++i) pixels[i] = untouched;
     }
