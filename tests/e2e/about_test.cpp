@@ -81,10 +81,12 @@ TEST_P(AboutBox, OpensOverTheTopLeftOfTheClientAreaAndCloses) {
     EXPECT_EQ(boxOrigin.x, client.left);
     EXPECT_EQ(boxOrigin.y, client.top);
     EXPECT_FALSE(IsWindowEnabled(app.window())) << "the box is not modal";
-    // The box draws itself where the world was.
-    const Frame corner =
-        CaptureScreen({client.left, client.top, client.left + 40, client.top + 40});
-    EXPECT_GT(Foreground(corner, app.Background()), 0);
+    // The box draws itself where the world was; it may take the focus a moment
+    // before its first paint reaches the screen.
+    const RECT corner{client.left, client.top, client.left + 40, client.top + 40};
+    EXPECT_TRUE(
+        WaitUntil([&] { return Foreground(CaptureScreen(corner), app.Background()) > 0; }, 3000))
+        << "the About box drew nothing over the client corner";
 
     ASSERT_TRUE(GetParam().close.act(app));
     EXPECT_TRUE(WaitForNoBox()) << "the About box stayed open";
