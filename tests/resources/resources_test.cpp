@@ -48,6 +48,10 @@ std::string Narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
 }
 
+std::wstring Widen(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
 struct Inventory {
     // type -> name -> languages
     std::map<std::wstring, std::map<std::wstring, std::set<WORD>>> resources;
@@ -80,6 +84,7 @@ TEST_F(ProgramResources, HoldsExactlyTheProgramsResourcesAllInEnglishUs) {
         {L"#6", {L"#7"}},              // string block 7: ids 96 to 111
         {L"#9", {L"#109"}},            // accelerator table
         {L"#14", {L"#107", L"#108"}},  // icon groups
+        {L"#16", {L"#1"}},             // version
         {L"#24", {L"#1"}},             // manifest
     };
     std::set<std::wstring> types;
@@ -537,6 +542,7 @@ TEST_F(ProgramResources, AboutBoxTemplateIsTheExtendedTemplateOfTheBox) {
          50, 14, IDOK, false, 0, L"OK"},
     };
     ASSERT_EQ(controls, 4u);
+    std::vector<std::wstring> texts;
     for (const auto& c : expected) {
         SCOPED_TRACE(c.name);
         reader.Align(4);
@@ -560,10 +566,77 @@ TEST_F(ProgramResources, AboutBoxTemplateIsTheExtendedTemplateOfTheBox) {
         } else {
             EXPECT_EQ(text.text, c.text);
         }
+        texts.push_back(text.text);
         EXPECT_EQ(reader.Word(), 0u) << "creation data size";
     }
     EXPECT_FALSE(reader.Overrun());
     EXPECT_EQ(reader.Remaining(), 0u);
+    // The version line comes from the project's version, as the package name does.
+    EXPECT_EQ(texts[1], L"Glimwax, Version " + Widen(GLIMWAX_PROJECT_VERSION));
+}
+
+// --- Version resource: what the system shows in the file's properties.
+
+// One string of the version resource's English (United States), Unicode block.
+std::wstring VersionString(const std::vector<std::uint8_t>& info, const wchar_t* name) {
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || value == nullptr) {
+        return L"(none)";
+    }
+    return std::wstring(static_cast<const wchar_t*>(value));
+}
+
+TEST_F(ProgramResources, VersionResourceCarriesTheProjectVersionAndTheLicencesCopyright) {
+    const std::wstring path = resources::ProgramPath();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << "no version resource, error " << GetLastError();
+    std::vector<std::uint8_t> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+
+    void* fixedValue = nullptr;
+    UINT fixedLength = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &fixedValue, &fixedLength));
+    ASSERT_EQ(fixedLength, sizeof(VS_FIXEDFILEINFO));
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(fixedValue);
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    const DWORD versionHigh = MAKELONG(GLIMWAX_PROJECT_VERSION_MINOR, GLIMWAX_PROJECT_VERSION_MAJOR);
+    EXPECT_EQ(fixed->dwFileVersionMS, versionHigh);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwProductVersionMS, versionHigh);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    EXPECT_EQ(fixed->dwFileFlags, 0u);
+    EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+    // The one translation: English (United States), Unicode.
+    void* translation = nullptr;
+    UINT translationLength = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", &translation,
+                               &translationLength));
+    ASSERT_EQ(translationLength, 4u);
+    EXPECT_EQ(static_cast<const WORD*>(translation)[0], kEnglishUs);
+    EXPECT_EQ(static_cast<const WORD*>(translation)[1], 1200u);
+
+    const std::wstring version = Widen(GLIMWAX_PROJECT_VERSION);
+    const struct {
+        const wchar_t* name;
+        std::wstring value;
+    } cases[] = {
+        {L"FileDescription", L"Glimwax"},
+        {L"FileVersion", version},
+        {L"InternalName", L"glimwax"},
+        {L"LegalCopyright", Widen(GLIMWAX_LICENSE_COPYRIGHT)},
+        {L"OriginalFilename", L"glimwax.exe"},
+        {L"ProductName", L"Glimwax"},
+        {L"ProductVersion", version},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        EXPECT_EQ(VersionString(info, c.name), c.value);
+    }
 }
 
 }  // namespace
