@@ -1,23 +1,28 @@
 #!/usr/bin/env python3
-"""Draws the Glimwax icon and writes app/res/glimwax.ico and app/res/small.ico.
+"""Draws the Glimwax icon and writes its nine images and its group directory into app/res.
 
 Rerun it after changing the picture, from the repository root:
 
-    python3 tools/make_icons.py                 # writes both icon files
+    python3 tools/make_icons.py                 # writes the images and the directory
     python3 tools/make_icons.py --preview DIR   # also writes each image as a PNG into DIR
     python3 tools/make_icons.py --check         # fails if the files differ from a new run
 
 Python 3 and its standard library are all it needs. The output is the same on every
-run, so the committed icon files only change when this file does; the Windows build's
-tests run --check (which compares the PNG images decompressed, so that another zlib's
-choice of encoding does not count as a change).
+run, so the committed files only change when this file does; the Windows build's tests
+run --check (which compares the PNG images decompressed, so that another zlib's choice
+of encoding does not count as a change).
 
 The picture is a Brimto, the glyph that carries the ray fan: the six-sided outline,
-filled and edged in black, with a fan of spokes around it. Both files hold the same nine
-images: 256 x 256 (PNG), 48, 32 and 16 at 8 bits per pixel with a 256-colour palette, and
-256 x 256 (PNG), 64, 48, 32 and 16 at 32 bits per pixel with alpha. The PNG images are
-written by hand with zlib; the others are device-independent bitmaps with an AND mask,
-as the icon format wants them.
+filled and edged in black, with a fan of spokes around it. The nine images: 256 x 256
+(PNG), 48, 32 and 16 at 8 bits per pixel with a 256-colour palette, and 256 x 256 (PNG),
+64, 48, 32 and 16 at 32 bits per pixel with alpha. The PNG images are written by hand
+with zlib; the others are device-independent bitmaps with an AND mask, as icons hold
+them (the header, the colours, the colour rows, the mask; no file header).
+
+The resource script stores each image once, as icon image (RT_ICON) number 1 to 9 in
+the order below, and both icon groups (RT_GROUP_ICON) as the same directory,
+icon-group.bin, which lists all nine by number. An ICON statement per group would store
+every image a second time.
 """
 
 import math
@@ -288,17 +293,21 @@ def dib(rows, bits):
     return header + colours + pixels + mask
 
 
-def icon_file(images):
-    """The icon directory followed by the images, in the order given."""
+def group_directory(images):
+    """The icon group's directory: each image's entry, naming it by its number."""
     directory = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    body = b""
-    for size, bits, data in images:
+    for number, (size, bits, length) in enumerate(images, start=1):
         side = 0 if size == 256 else size  # a byte: 0 stands for 256
-        directory += struct.pack("<BBBBHHII", side, side, 0, 0, 1, bits, len(data), offset)
-        offset += len(data)
-        body += data
-    return directory + body
+        directory += struct.pack("<BBBBHHIH", side, side, 0, 0, 1, bits, length, number)
+    return directory
+
+
+def image_name(size, bits, as_png):
+    """The file in app/res that holds one image."""
+    return "icon-%d-%d.%s" % (size, bits, "png" if as_png else "dib")
+
+
+GROUP = "icon-group.bin"
 
 
 def png_content(image):
@@ -315,17 +324,11 @@ def png_content(image):
     return chunks, zlib.decompress(pixels)
 
 
-def content(data):
-    """What an icon file shows: each entry's fields and its image."""
-    (count,) = struct.unpack_from("<H", data, 4)
-    entries = []
-    for i in range(count):
-        fields = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        image = data[fields[7] : fields[7] + fields[6]]
-        if image[:8] == b"\x89PNG\r\n\x1a\n":
-            image = png_content(image)
-        entries.append((fields[:6], image))
-    return struct.unpack_from("<HH", data, 0), entries
+def same_image(committed, drawn):
+    """Whether two images show the same thing: PNGs are compared decompressed."""
+    if drawn[:8] == b"\x89PNG\r\n\x1a\n":
+        return committed[:8] == drawn[:8] and png_content(committed) == png_content(drawn)
+    return committed == drawn
 
 
 def main(argv):
@@ -337,27 +340,40 @@ def main(argv):
     elif len(argv) != 1:
         sys.stderr.write(__doc__)
         return 2
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    folder = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "app", "res")
     pictures = {}
-    images = []
+    files = []  # (name, bytes drawn now)
+    entries = []  # (size, bits, length of the image as the build stores it)
+    stale = []
     for size, bits, as_png in IMAGES:
         if size not in pictures:
             pictures[size] = draw(size)
         rows = pictures[size]
         data = png(rows, bits) if as_png else dib(rows, bits)
-        images.append((size, bits, data))
+        name = image_name(size, bits, as_png)
+        files.append((name, data))
+        length = len(data)
+        if check:
+            # The directory must give the committed image's own length.
+            path = os.path.join(folder, name)
+            if os.path.exists(path):
+                with open(path, "rb") as existing:
+                    length = len(existing.read())
+        entries.append((size, bits, length))
         if preview:
             os.makedirs(preview, exist_ok=True)
             with open(os.path.join(preview, "icon-%d-%d.png" % (size, bits)), "wb") as out:
                 out.write(png(rows, bits))
-    data = icon_file(images)
-    stale = []
-    for name in ("glimwax.ico", "small.ico"):
-        path = os.path.join(root, "app", "res", name)
+    files.append((GROUP, group_directory(entries)))
+    for name, data in files:
+        path = os.path.join(folder, name)
         if check:
-            with open(path, "rb") as existing:
-                if content(existing.read()) != content(data):
-                    stale.append(path)
+            committed = None
+            if os.path.exists(path):
+                with open(path, "rb") as existing:
+                    committed = existing.read()
+            if committed is None or not same_image(committed, data):
+                stale.append(os.path.join("app", "res", name))
             continue
         with open(path, "wb") as out:
             out.write(data)

@@ -402,20 +402,59 @@ TEST_F(ProgramResources, IconGroupsHoldTheNineImagesEachTrueToItsEntry) {
     }
 }
 
-TEST_F(ProgramResources, EveryIconImageBelongsToAGroup) {
-    std::set<std::wstring> referenced;
+TEST_F(ProgramResources, BothGroupsShareOneSetOfNineImages) {
+    std::map<WORD, std::set<std::wstring>> referenced;
     for (WORD group : {IDI_GLIMWAX, IDI_SMALL}) {
         for (const GroupEntry& e :
              ReadGroup(ResourceBytes(RT_GROUP_ICON, MAKEINTRESOURCEW(group)))) {
-            referenced.insert(KeyOf(MAKEINTRESOURCEW(e.id)));
+            referenced[group].insert(KeyOf(MAKEINTRESOURCEW(e.id)));
         }
     }
     Inventory inventory;
     EnumResourceTypesW(module, CollectType, reinterpret_cast<LONG_PTR>(&inventory));
     std::set<std::wstring> images;
     for (const auto& name : inventory.resources[L"#3"]) images.insert(name.first);
-    EXPECT_EQ(images, referenced);
-    EXPECT_EQ(images.size(), 18u);
+    // Each image is stored once, and each group names every one of them.
+    EXPECT_EQ(images.size(), 9u);
+    EXPECT_EQ(referenced[IDI_GLIMWAX], images);
+    EXPECT_EQ(referenced[IDI_SMALL], images);
+}
+
+// The platform picks an image from each group by size, as it does for the class icons,
+// the caption and the About box, and makes an icon of that size from it.
+TEST_F(ProgramResources, EachGroupGivesAnIconOfEverySizeItHolds) {
+    for (WORD group : {IDI_GLIMWAX, IDI_SMALL}) {
+        std::vector<std::uint8_t> directory =
+            ResourceBytes(RT_GROUP_ICON, MAKEINTRESOURCEW(group));
+        ASSERT_FALSE(directory.empty()) << "icon group " << group;
+        std::map<std::uint16_t, GroupEntry> byId;
+        for (const GroupEntry& e : ReadGroup(directory)) byId[e.id] = e;
+
+        for (int size : {16, 32, 48, 64, 256}) {
+            SCOPED_TRACE("icon group " + std::to_string(group) + ", " + std::to_string(size) +
+                         " x " + std::to_string(size));
+            const int id = LookupIconIdFromDirectoryEx(directory.data(), TRUE, size, size,
+                                                       LR_DEFAULTCOLOR);
+            ASSERT_EQ(byId.count(static_cast<std::uint16_t>(id)), 1u) << "picked image " << id;
+            const GroupEntry& picked = byId[static_cast<std::uint16_t>(id)];
+            EXPECT_EQ(picked.width == 0 ? 256 : static_cast<int>(picked.width), size);
+
+            HICON icon = static_cast<HICON>(
+                LoadImageW(module, MAKEINTRESOURCEW(group), IMAGE_ICON, size, size, 0));
+            ASSERT_NE(icon, nullptr) << "LoadImageW, error " << GetLastError();
+            ICONINFO info = {};
+            ASSERT_TRUE(GetIconInfo(icon, &info));
+            BITMAP mask = {};
+            GetObjectW(info.hbmMask, sizeof(mask), &mask);
+            EXPECT_EQ(mask.bmWidth, size);
+            // A monochrome icon's mask holds the AND and the XOR rows one above the other.
+            EXPECT_EQ(mask.bmHeight, info.hbmColor != nullptr ? size : 2 * size);
+            EXPECT_NE(info.hbmColor, nullptr) << "a colour icon";
+            if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+            DeleteObject(info.hbmMask);
+            DestroyIcon(icon);
+        }
+    }
 }
 
 // --- Manifest.
