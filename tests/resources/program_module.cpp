@@ -1,15 +1,11 @@
 #include "tests/resources/program_module.h"
 
+#include "tests/support/windows_path.h"
+
 namespace resources {
 
 std::wstring ProgramPath() {
-    const char* built = GLIMWAX_EXE_PATH;
-    std::wstring path;
-    if (built[0] == '/') path = L"Z:";
-    for (const char* c = built; *c != '\0'; ++c) {
-        path += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
-    }
-    return path;
+    return WindowsPathOf(GLIMWAX_EXE_PATH);
 }
 
 HMODULE ProgramModule() {

@@ -12,8 +12,7 @@ namespace resources {
 // English (United States), the one language every resource of the program uses.
 constexpr WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
-// The program's path as the build names it, made into a path Windows opens: build
-// trees on Linux are reached under Wine through drive Z:.
+// The program's path, as Windows opens it.
 std::wstring ProgramPath();
 
 // The program loaded for its resources only, once per test run; null if it failed.
