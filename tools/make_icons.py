@@ -327,7 +327,12 @@ def png_content(image):
 def same_image(committed, drawn):
     """Whether two images show the same thing: PNGs are compared decompressed."""
     if drawn[:8] == b"\x89PNG\r\n\x1a\n":
-        return committed[:8] == drawn[:8] and png_content(committed) == png_content(drawn)
+        if committed[:8] != drawn[:8]:
+            return False
+        try:
+            return png_content(committed) == png_content(drawn)
+        except (zlib.error, struct.error):  # a damaged file
+            return False
     return committed == drawn
 
 
