@@ -5,7 +5,10 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GLIMWAX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # Under Wine every test shares the build tree's prefix and one running wineserver,
-# started before the first test and ended after the last.
+# started before the first test and ended after the last (or, should the run be
+# interrupted, once idle for a minute). A layer that needs other settings or a server
+# of its own runs in a linked copy of that prefix (cmake/wine-run --from), made by
+# the build after it.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     # The prefix is made by the build, once, so no test pays for it.
     add_custom_command(OUTPUT ${GLIMWAX_WINEPREFIX}/.glimwax-ready

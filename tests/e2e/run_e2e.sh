@@ -1,32 +1,42 @@
 #!/usr/bin/env bash
-# run_e2e.sh --prefix DIR --arch ARCH --artifacts DIR DRIVER GLIMWAX [DRIVER ARGS...]
+# run_e2e.sh --prefix DIR [--arch ARCH] [--from BASE] --artifacts DIR DRIVER GLIMWAX [DRIVER ARGS...]
+# run_e2e.sh --prefix DIR [--arch ARCH] [--from BASE] --prepare
 #
 # Runs the end-to-end driver against glimwax.exe on a virtual X display of its own,
-# in a Wine prefix of its own whose programs all share one Wine desktop: Wine then
-# draws captions, menus and dialogs itself, and screen coordinates are those of the
-# X root window. Every process started here is ended here, whatever the outcome.
+# in a Wine prefix of its own (with --from BASE, a linked copy of BASE, as
+# cmake/wine-run says) whose programs all share one Wine desktop: Wine then draws
+# captions, menus and dialogs itself, and screen coordinates are those of the X root
+# window. Every process started here is ended here, whatever the outcome. --prepare
+# only makes the prefix and its desktop.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-prefix="" arch=win32 artifacts=""
+prefix="" arch=win32 artifacts="" from=() prepare=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --prefix) prefix=$2; shift 2 ;;
         --arch) arch=$2; shift 2 ;;
+        --from) from=(--from "$2"); shift 2 ;;
         --artifacts) artifacts=$2; shift 2 ;;
+        --prepare) prepare=yes; shift ;;
         *) break ;;
     esac
 done
+width=1280 height=1024
+desktop=("$repo/cmake/wine-desktop" "$prefix" "$arch" "${from[@]}" --size "${width}x${height}")
+if [ -n "$prefix" ] && [ -n "$prepare" ]; then
+    exec "${desktop[@]}" --prepare
+fi
 if [ -z "$prefix" ] || [ -z "$artifacts" ] || [ $# -lt 2 ]; then
-    echo "usage: $0 --prefix DIR [--arch ARCH] --artifacts DIR DRIVER GLIMWAX [ARGS...]" >&2
+    echo "usage: $0 --prefix DIR [--arch ARCH] [--from BASE] --artifacts DIR DRIVER GLIMWAX [ARGS...]" >&2
+    echo "       $0 --prefix DIR [--arch ARCH] [--from BASE] --prepare" >&2
     exit 2
 fi
 # Wine takes only absolute paths.
-prefix=$(realpath -m "$prefix") artifacts=$(realpath -m "$artifacts")
+artifacts=$(realpath -m "$artifacts")
 driver=$(realpath "$1") glimwax=$(realpath "$2")
 shift 2
-width=1280 height=1024
 # Below the CTest timeout, so that a hung run still gets cleaned up here.
 limit=${GLIMWAX_E2E_TIMEOUT:-780}
 
@@ -65,7 +75,7 @@ drive() {
 }
 export -f drive
 
-# The prefix: made once, like the build tree's, then put on one Wine desktop; it, the
-# display and every process started here end with the run.
-exec "$repo/cmake/wine-desktop" "$prefix" "$arch" --size "${width}x${height}" --lock-wait 900 \
-    --xvfb-log "$artifacts/xvfb.log" -- bash -c 'drive "$@"' drive "$@"
+# The prefix, put on one Wine desktop, the display and every process started here end
+# with the run.
+exec "${desktop[@]}" --lock-wait 900 --xvfb-log "$artifacts/xvfb.log" \
+    -- bash -c 'drive "$@"' drive "$@"

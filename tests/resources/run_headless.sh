@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
-# run_headless.sh PREFIX ARCH --prepare | PROGRAM [ARGS...]
+# run_headless.sh PREFIX ARCH [--from BASE] --prepare | PROGRAM [ARGS...]
 #
 # Runs a Windows test program that makes real windows and dialogs, with no X server:
-# in a Wine prefix of its own whose desktop uses Wine's display-less graphics driver.
+# in a Wine prefix of its own (with --from BASE, a linked copy of BASE, as
+# cmake/wine-run says) whose desktop uses Wine's display-less graphics driver.
 # The build tree's shared prefix cannot serve: its desktop is made without a display
-# and then refuses every window. The server of this prefix starts and ends here, and
-# with it every process the program leaves behind, whatever the outcome.
+# and then refuses every window. The server of this prefix starts and ends here (a
+# server left on it by an earlier run is ended first), and with it every process the
+# program leaves behind, whatever the outcome.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../cmake/wine-run"
 if [ $# -lt 3 ]; then
-    echo "usage: $0 PREFIX ARCH --prepare | PROGRAM [ARGS...]" >&2
+    echo "usage: $0 PREFIX ARCH [--from BASE] --prepare | PROGRAM [ARGS...]" >&2
     exit 2
 fi
-prefix=$1 arch=$2
+prefix=$(realpath -m "$1") arch=$2
 shift 2
+from=()
+if [ "$1" = --from ]; then
+    from=(--from "$2")
+    shift 2
+fi
 
-"$wine_run" "$prefix" "$arch" --prepare || exit 1
+"$wine_run" "$prefix" "$arch" "${from[@]}" --prepare || exit 1
 export WINEPREFIX=$prefix WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -36,6 +43,8 @@ fi
 [ "$1" = --prepare ] && exit 0
 
 cleanup() { "$wine_run" "$prefix" "$arch" --stop 8>&-; }
+# Holding the lock, no run of ours uses the prefix: any server on it is left over.
+cleanup
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
