@@ -3,6 +3,16 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GLIMWAX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# The framework is not what the sanitizers are there to check, and instrumented it is
+# the slowest file of the native build by far. The test programs that link it are
+# still instrumented and carry the runtimes.
+if(GLIMWAX_SANITIZER_FLAGS)
+    foreach(framework gtest gtest_main gmock gmock_main)
+        get_target_property(options ${framework} COMPILE_OPTIONS)
+        list(REMOVE_ITEM options ${GLIMWAX_SANITIZER_FLAGS})
+        set_target_properties(${framework} PROPERTIES COMPILE_OPTIONS "${options}")
+    endforeach()
+endif()
 
 # Under Wine every test shares the build tree's prefix and one running wineserver,
 # started before the first test and ended after the last (or, should the run be
