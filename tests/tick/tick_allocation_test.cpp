@@ -52,7 +52,7 @@ TEST_F(FailedAllocationTest, DropsTheClickAndStillTakesEveryDraw) {
         EXPECT_FALSE(failNextAllocation) << "the glyph did not come from the nothrow new";
         failNextAllocation = false;
         EXPECT_EQ(leftClicked, 0);
-        EXPECT_TRUE(Tables() == before);
+        EXPECT_EQ(Tables(), before);
         EXPECT_EQ(script.taken(), draws.size());
         // The rest of the tick went on: the scatter got the draw after the spawn's.
         std::vector<Name*> glyphs = RegisteredGlyphs();

@@ -222,11 +222,16 @@ TEST_F(SpawnTest, AFullWorldBuildsTheGlyphTakesItsDrawsAndReleasesIt) {
         Tick();
         EXPECT_EQ(script.taken(), draws.size());
         EXPECT_EQ(leftClicked, 0);
-        EXPECT_TRUE(Tables() == before);
+        EXPECT_EQ(Tables(), before);
         // The tick released the glyph it could not place.
         EXPECT_TRUE(NothingLeaked());
         // The run went on for all hundred.
-        for (Name* glyph : RegisteredGlyphs()) EXPECT_EQ(glyph->lastTime, lastTickTime);
+        for (int slot = 0; slot < tableSize; ++slot) {
+            SCOPED_TRACE("slot " + std::to_string(slot));
+            const Name* glyph = dynamic_cast<const Name*>(runners[slot]);
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_EQ(glyph->lastTime, lastTickTime);
+        }
     }
 }
 
@@ -243,7 +248,7 @@ TEST_F(SpawnTest, RunnersFullAfterTheDrawableSlotWasTakenTakesItBack) {
     Tick();
 
     EXPECT_EQ(script.taken(), 9u);
-    EXPECT_TRUE(Tables() == before);
+    EXPECT_EQ(Tables(), before);
     EXPECT_TRUE(NothingLeaked());
     for (auto& slot : runners) slot = nullptr;
 }
@@ -330,7 +335,7 @@ TEST_F(RemovalTest, OnAnEmptyWorldOnlyClearsTheLatch) {
     EXPECT_EQ(rightClicked, 0);
     EXPECT_EQ(script.taken(), 0u);
     const Snapshot empty{std::vector<Drawable*>(tableSize), std::vector<HasRunOnce*>(tableSize)};
-    EXPECT_TRUE(Tables() == empty);
+    EXPECT_EQ(Tables(), empty);
 }
 
 TEST_F(RemovalTest, ARunnerWithoutItsDrawableIsUnregisteredButNotReleased) {
@@ -596,7 +601,7 @@ TEST_F(ClickTogetherTest, TheNewGlyphIsRemovedAtOnceAndTheWorldStaysAsItWas) {
         EXPECT_EQ(script.taken(), 9u);
         EXPECT_EQ(leftClicked, 0);
         EXPECT_EQ(rightClicked, 0);
-        EXPECT_TRUE(Tables() == before);
+        EXPECT_EQ(Tables(), before);
         EXPECT_TRUE(NothingLeaked());
     }
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "entities/name.h"
@@ -89,6 +91,28 @@ class TickTest : public ::testing::Test {
         std::vector<HasRunOnce*> runners;
         bool operator==(const Snapshot& other) const {
             return drawables == other.drawables && runners == other.runners;
+        }
+        // The taken slots only, each as "slot: drawable / runner", so that a failed
+        // comparison shows which slot changed.
+        friend void PrintTo(const Snapshot& tables, std::ostream* out) {
+            auto entry = [out](const void* at) {
+                if (at)
+                    *out << at;
+                else
+                    *out << "null";
+            };
+            int taken = 0;
+            *out << "{";
+            for (std::size_t slot = 0; slot < tables.drawables.size(); ++slot) {
+                const void* drawable = tables.drawables[slot];
+                const void* runner = slot < tables.runners.size() ? tables.runners[slot] : nullptr;
+                if (!drawable && !runner) continue;
+                *out << (taken++ ? ", " : "") << slot << ": ";
+                entry(drawable);
+                *out << " / ";
+                entry(runner);
+            }
+            *out << "} (" << taken << " slots taken)";
         }
     };
     static Snapshot Tables() {
