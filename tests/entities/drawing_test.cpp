@@ -64,7 +64,15 @@ class Drawing : public ::testing::Test {
         BuildOutlines();
         platform::gdiLog.clear();
     }
-    void TearDown() override { platform::gdiLog.clear(); }
+    // A test may set the extent motion wraps at; the next one gets it back whatever
+    // happened.
+    void TearDown() override {
+        platform::gdiLog.clear();
+        worldWidth = savedWidth;
+        worldHeight = savedHeight;
+    }
+
+    const std::uint32_t savedWidth = worldWidth, savedHeight = worldHeight;
 
     HDC dc = platform::FakeDeviceContext(1);
 };
@@ -176,7 +184,6 @@ TEST_F(Drawing, FanDrawsSixteenSpokesAtEveryPhase) {
 
 // The fan reads its owner's position at every draw, also right after a wrap.
 TEST_F(Drawing, SpokesFollowTheOwnerAsItMoves) {
-    const std::uint32_t savedWidth = worldWidth, savedHeight = worldHeight;
     worldWidth = 1000;
     worldHeight = 600;
     ScriptedRandom colours{0, 0, 0};
@@ -189,8 +196,6 @@ TEST_F(Drawing, SpokesFollowTheOwnerAsItMoves) {
     EXPECT_EQ(1, Count(platform::gdiLog, "LineTo(dc1, 125, 300)"));
     // Spoke 8 reaches beyond the left edge and stays there.
     EXPECT_EQ(1, Count(platform::gdiLog, "LineTo(dc1, -114, 299)"));
-    worldWidth = savedWidth;
-    worldHeight = savedHeight;
 }
 
 }  // namespace
