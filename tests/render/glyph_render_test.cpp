@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -177,11 +178,45 @@ bool WriteBmp(const std::string& path, const std::vector<std::uint32_t>& pixels)
     return static_cast<bool>(out);
 }
 
+// The folder that takes the pictures of failed tests, from GLIMWAX_ARTIFACTS (CTest
+// sets it); empty if none is given.
+std::string ArtifactFolder() {
+    const char* folder = std::getenv("GLIMWAX_ARTIFACTS");
+    return folder ? folder : "";
+}
+
+// GLIMWAX_KEEP_PICTURES=1 keeps the picture of every test, passed or failed.
+bool KeepEveryPicture() {
+    const char* keep = std::getenv("GLIMWAX_KEEP_PICTURES");
+    return keep && std::string(keep) == "1";
+}
+
 class GlyphRendering : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(canvas.ok()) << "no DIB section";
         BuildOutlines();
+    }
+
+    // The canvas as the test left it, for a failed test or when asked. Where it
+    // cannot be written is said, but is no failure of the drawing.
+    void TearDown() override {
+        const std::string folder = ArtifactFolder();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string path = folder + "/" + test->name() + ".bmp";
+        if (!canvas.ok() || !(HasFailure() || KeepEveryPicture())) {
+            if (!folder.empty()) DeleteFileA(path.c_str());  // from an earlier run
+            return;
+        }
+        if (folder.empty()) {
+            printf("set GLIMWAX_ARTIFACTS to a folder to keep the picture of this test\n");
+            return;
+        }
+        CreateDirectoryA(folder.c_str(), nullptr);  // it may be there already
+        if (WriteBmp(path, canvas.Snapshot()))
+            printf("picture: %s\n", path.c_str());
+        else
+            printf("could not write the picture %s\n", path.c_str());
     }
 
     // All six kinds, with or without their labels, on a fresh background.
@@ -203,8 +238,7 @@ class GlyphRendering : public ::testing::Test {
 };
 
 TEST_F(GlyphRendering, FillInsideBlackEdgeBackgroundOutside) {
-    std::vector<std::uint32_t> picture = DrawAll(true);
-    EXPECT_TRUE(WriteBmp("glyphs.bmp", picture)) << "could not write glyphs.bmp";
+    DrawAll(true);
     for (const KindLayout& layout : Layouts()) {
         SCOPED_TRACE(layout.kind);
         auto check = [&](const std::vector<Offset>& offsets, Rgb expected, const char* what) {
