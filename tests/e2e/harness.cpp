@@ -11,6 +11,7 @@ namespace e2e {
 
 std::wstring glimwaxPath;
 std::wstring artifactDir;
+std::string soakSeed;
 
 uint32_t Rgb(COLORREF colour) {
     return (static_cast<uint32_t>(GetRValue(colour)) << 16) |

@@ -1,9 +1,11 @@
 // The end-to-end driver: runs inside the same Wine prefix and on the same desktop as
 // the program it tests.
-//   glimwax_e2e --glimwax=<path of glimwax.exe> [--artifacts=<folder>] [gtest flags]
+//   glimwax_e2e --glimwax=<path of glimwax.exe> [--artifacts=<folder>] [--soak-seed=N]
+//               [gtest flags]
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,16 +25,22 @@ std::wstring Widen(const char* text) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (const char* seed = getenv("GLIMWAX_SOAK_SEED")) e2e::soakSeed = seed;
     for (int i = 1; i < argc; ++i) {
         const char* glimwax = "--glimwax=";
         const char* artifacts = "--artifacts=";
+        const char* seed = "--soak-seed=";
         if (strncmp(argv[i], glimwax, strlen(glimwax)) == 0)
             e2e::glimwaxPath = Widen(argv[i] + strlen(glimwax));
         else if (strncmp(argv[i], artifacts, strlen(artifacts)) == 0)
             e2e::artifactDir = Widen(argv[i] + strlen(artifacts));
+        else if (strncmp(argv[i], seed, strlen(seed)) == 0)
+            e2e::soakSeed = argv[i] + strlen(seed);
     }
     if (e2e::glimwaxPath.empty()) {
-        fprintf(stderr, "usage: glimwax_e2e --glimwax=PATH [--artifacts=FOLDER] [gtest flags]\n");
+        fprintf(stderr,
+                "usage: glimwax_e2e --glimwax=PATH [--artifacts=FOLDER] [--soak-seed=N] "
+                "[gtest flags]\n");
         return 2;
     }
     return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 // Hundreds of random clicks and key presses; afterwards the program still paints,
 // holds at most 100 glyphs and ends with exit code 0.
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -14,9 +15,21 @@ using Soak = GlimwaxTest;
 
 TEST_F(Soak, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
     ASSERT_TRUE(app.Activate());
-    const unsigned seed = GetTickCount();
-    printf("soak seed %u\n", seed);
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    // The input is drawn from the seed: the same seed gives the same clicks and keys
+    // in the same order, though not between the same ticks.
+    unsigned seed = GetTickCount();
+    if (!soakSeed.empty()) {
+        char* end = nullptr;
+        const unsigned long given = strtoul(soakSeed.c_str(), &end, 10);
+        ASSERT_TRUE(end != soakSeed.c_str() && *end == '\0' && given <= 0xffffffffUL)
+            << "the soak seed \"" << soakSeed << "\" is not a number from 0 to 4294967295";
+        seed = static_cast<unsigned>(given);
+    }
+    printf("soak seed %u%s; repeat its input with GLIMWAX_SOAK_SEED=%u (for example "
+           "GLIMWAX_SOAK_SEED=%u ctest --preset windows -L e2e) or the driver's --soak-seed=%u\n",
+           seed, soakSeed.empty() ? ", from the clock" : ", as given", seed, seed, seed);
+    fflush(stdout);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " (GLIMWAX_SOAK_SEED=" << seed << ")");
     std::mt19937 random(seed);
     RECT client;
     GetClientRect(app.window(), &client);

@@ -1,4 +1,5 @@
 // The window as a person handles it: resized by its frame, minimised and restored.
+#include <iomanip>
 #include <vector>
 
 #include "tests/e2e/glyphs.h"
@@ -59,7 +60,7 @@ TEST_F(Window, MinimisingAndRestoringKeepsTheWorldGoing) {
     Click(MinimiseBoxOf(app.window()));
     ASSERT_TRUE(WaitUntil([this] { return IsIconic(app.window()) != FALSE; }, 5000))
         << "the window was not minimised";
-    Pause(1000);  // ticks go on while it is minimised
+    Pause(2000);  // ticks go on while it is minimised
     ASSERT_TRUE(app.Running()) << "glimwax.exe ended while minimised";
 
     // Minimised, the window is a small caption on the desktop; a double click on
@@ -87,8 +88,23 @@ TEST_F(Window, MinimisingAndRestoringKeepsTheWorldGoing) {
 
     Sighting after;
     ASSERT_TRUE(LocateOnly(&after)) << "the glyph is gone";
-    const double travel = 50.0 * (after.time - before.to.time) / 1000 + 3;
-    EXPECT_LE(WrappedDistance(after.at, before.to.at, client.right, client.bottom), travel);
+    // A sighting shows the world of the last tick painted before the capture, so the
+    // time between two of them is the world's give or take a tick, a paint and a
+    // capture: `lag`. The slowest speed the first two sightings allow, over the time
+    // since, is the least an honest world moved the glyph; most of that time it was
+    // minimised, so a world that stood still meanwhile falls short of it.
+    const double lag = 0.25;
+    const double measured = (before.to.time - before.from.time) / 1000.0;
+    const double slowest = (before.Speed() * measured - 1) / (measured + lag);
+    const double elapsed = (after.time - before.to.time) / 1000.0;
+    const double least = slowest * (elapsed - lag) - 1;
+    const double most = 50.0 * elapsed + 3;
+    const double moved = WrappedDistance(after.at, before.to.at, client.right, client.bottom);
+    EXPECT_GE(moved, least) << std::fixed << std::setprecision(1) << "the glyph moved " << moved
+                            << " px in " << elapsed << " s at " << slowest
+                            << " px/s or more: the world stood still";
+    EXPECT_LE(moved, most) << std::fixed << std::setprecision(1) << "the glyph moved " << moved
+                           << " px in " << elapsed << " s";
     Motion moving;
     ASSERT_TRUE(Measure(800, &moving));
     EXPECT_GT(moving.Speed(), 0.5 * before.Speed()) << "the glyph stopped moving";
