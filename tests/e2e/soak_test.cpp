@@ -20,8 +20,9 @@ TEST_F(Soak, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
     unsigned seed = GetTickCount();
     if (!soakSeed.empty()) {
         char* end = nullptr;
-        const unsigned long given = strtoul(soakSeed.c_str(), &end, 10);
-        ASSERT_TRUE(end != soakSeed.c_str() && *end == '\0' && given <= 0xffffffffUL)
+        const unsigned long long given = strtoull(soakSeed.c_str(), &end, 10);
+        const bool digits = soakSeed[0] >= '0' && soakSeed[0] <= '9' && *end == '\0';
+        ASSERT_TRUE(digits && given <= 0xffffffffULL)
             << "the soak seed \"" << soakSeed << "\" is not a number from 0 to 4294967295";
         seed = static_cast<unsigned>(given);
     }
