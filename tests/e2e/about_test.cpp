@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "tests/e2e/glyphs.h"
 #include "tests/e2e/harness.h"
@@ -111,8 +112,19 @@ TEST_F(AboutBoxWorld, StandsStillAndTakesNoClicksWhileTheBoxIsOpen) {
     ASSERT_TRUE(ReleaseMoving({600, 400}, 10, &before));
     Chord({VK_MENU}, VK_OEM_2);
     ASSERT_TRUE(WaitForBox());
-    Pause(300);  // the box finishes drawing
-    const Frame opened = app.CaptureClient();
+    // The box has finished drawing once two captures more than a tick apart agree;
+    // waiting a fixed time would compare a half-drawn box with a whole one.
+    Frame opened = app.CaptureClient();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Pause(150);
+            Frame next = app.CaptureClient();
+            const bool settled = Differences(opened, next) == 0;
+            opened = std::move(next);
+            return settled;
+        },
+        3000))
+        << "the client area kept changing after the box opened";
     const DWORD openedAt = GetTickCount();
     const POINT ignored{300, 450};
     Click(app.ToScreen(ignored));

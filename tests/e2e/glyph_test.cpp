@@ -79,7 +79,10 @@ TEST_F(Glyphs, AGlyphMovesOnAndWrapsAroundAnEdge) {
                             std::abs(seen.at.y - last.at.y) > client.bottom / 2;
         if (jumped) {
             // Across the edge, but no further than it can travel the short way round.
-            const double travel = 50.0 * (seen.time - last.time) / 1000 + 3;
+            // A picture shows the world as of its last tick, up to a tick before it
+            // was taken, so the way between two pictures may take a tick longer than
+            // the time between them.
+            const double travel = 50.0 * (seen.time - last.time + 110) / 1000 + 3;
             EXPECT_LE(WrappedDistance(seen.at, last.at, client.right, client.bottom), travel)
                 << "from " << last.at.x << "," << last.at.y << " to " << seen.at.x << ","
                 << seen.at.y;
