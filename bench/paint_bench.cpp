@@ -29,11 +29,14 @@ constexpr LONG clientHeight = 600;
 
 std::size_t standInCalls = 0;
 
+// Not a handle GDI ever gave out.
+const HDC madeUpHandle = reinterpret_cast<HDC>(std::uintptr_t{0x1000});
+
 template <typename Result, typename... Args>
 Result WINAPI DoNothing(Args...) {
     ++standInCalls;
     if constexpr (std::is_pointer_v<Result>)
-        return reinterpret_cast<Result>(std::uintptr_t{0x1000});
+        return reinterpret_cast<Result>(madeUpHandle);
     else
         return Result{1};
 }
@@ -52,9 +55,9 @@ StandIn StandInFor(const char* name, Result(WINAPI* real)(Args...)) {
 }
 
 // Every platform call of the paint: PaintWorld's own, then those of the glyphs' Draw.
-// A call missing here runs for real on a made-up handle: most GDI calls refuse one and
-// set the thread's last error, which fails the run; any other adds its time to ours,
-// never hides any of it.
+// A call missing here runs for real, on made-up handles only (the stand-in paint's
+// target is one too): most GDI calls refuse them and set the thread's last error,
+// which fails the run; any other adds its time to ours, never hides any of it.
 StandIn standIns[] = {
     StandInFor("CreateCompatibleDC", &CreateCompatibleDC),
     StandInFor("CreateCompatibleBitmap", &CreateCompatibleBitmap),
@@ -140,11 +143,12 @@ Figures Measure(HDC target, int rounds, int paints) {
         allocations += bench::CurrentAllocationCounts().allocations - allocated;
         real.push_back((stop - start) / paints);
 
+        // Our own code alone.
         PointSlots(true);
         standInCalls = 0;
         SetLastError(0);
         start = Now();
-        for (int i = 0; i < paints; ++i) PaintWorld(target, client);
+        for (int i = 0; i < paints; ++i) PaintWorld(madeUpHandle, client);
         own.push_back((Now() - start) / paints);
         figures.reachedGdi = figures.reachedGdi || GetLastError() != 0;
         PointSlots(false);
