@@ -45,6 +45,7 @@ class Clock {
 struct Fix {
     int64_t at;
     double x, y;  // carried on across the edges instead of wrapping
+    bool sharp;   // the tick's time is known within 40 ms
 };
 
 // A glyph followed from picture to picture.
@@ -85,7 +86,7 @@ struct Line {
 Line Fit(const std::vector<Fix>& fixes, int64_t from, int64_t to, int64_t origin) {
     std::vector<const Fix*> used;
     for (const Fix& fix : fixes)
-        if (fix.at >= from && fix.at < to) used.push_back(&fix);
+        if (fix.sharp && fix.at >= from && fix.at < to) used.push_back(&fix);
     Line line;
     line.count = static_cast<int>(used.size());
     if (line.count < 2) return line;
@@ -187,7 +188,8 @@ class Watch {
         DWORD raw;  // GetTickCount when the change was seen
     };
     const std::vector<Change>& changes() const { return changes_; }
-    const Frame& picture() const { return previous_; }
+    // Changes whose time is known within 40 ms.
+    int sharpChanges() const { return sharpChanges_; }
 
     // One look; glyphs not belonging to any track are left in `others`.
     void Look(std::vector<POINT>* others = nullptr) {
@@ -198,8 +200,10 @@ class Watch {
         const bool changed = Differences(frame, previous_) != 0;
         // The picture changed after the previous look began and before this one ended.
         const int64_t at = (lookStart_ + end) / 2;
+        sharp_ = end - lookStart_ <= 80;
         lookStart_ = start;
         if (!changed) return;
+        if (sharp_) ++sharpChanges_;
         previous_ = std::move(frame);
         changes_.push_back({at, raw});
         Follow(at, others);
@@ -225,7 +229,7 @@ class Watch {
                 track.lastAt = changes_.back().at;
                 track.x = found.x;
                 track.y = found.y;
-                track.fixes.push_back({track.lastAt, track.x, track.y});
+                track.fixes.push_back({track.lastAt, track.x, track.y, false});
                 track.fan = FanColour(previous_, found, app_.Background(), &track.rayColour);
                 tracks_.push_back(track);
                 return &tracks_.back();
@@ -322,7 +326,7 @@ class Watch {
         track.y += shortest(to.y - track.last.y, height_);
         track.last = to;
         track.lastAt = at;
-        track.fixes.push_back({at, track.x, track.y});
+        track.fixes.push_back({at, track.x, track.y, sharp_});
         // A new glyph stands still for its first tick; then a second of motion tells
         // its velocity well enough to tell it from others that cross its way.
         const int64_t moving = track.fixes.front().at + 300;
@@ -358,6 +362,8 @@ class Watch {
     Clock clock_;
     LONG width_ = 0, height_ = 0;
     int64_t lookStart_ = 0;
+    bool sharp_ = false;  // of the latest change
+    int sharpChanges_ = 0;
     Frame previous_;
     std::vector<Change> changes_;
     std::vector<Track> tracks_;
@@ -416,6 +422,7 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
                track.fixes.front().y, track.fan ? ", with a fan" : "");
 
     const int64_t ready = clock.Now();
+    printf("glyphs ready %lld ms before the wrap\n", static_cast<long long>(clockSpan - ready));
     ASSERT_GT(clockSpan - ready, 3000) << "the tick count came too near its wrap before the glyphs "
                                           "were ready: give the run a longer lead";
     while (clock.Now() < clockSpan + watchAfterWrap) watch.Look();
@@ -434,10 +441,14 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
         previous = change.at;
     }
     printf("\n");
+    // Up to the end of the watch, so that a picture that stops changing counts too.
+    if (previous >= 0) intervals.push_back(clock.Now() - previous);
     const auto slowest = std::max_element(intervals.begin(), intervals.end());
     ASSERT_NE(slowest, intervals.end()) << "the picture stopped changing before the wrap";
-    printf("%zu picture changes from 1 s before the wrap, median %.0f ms apart, at most %lld\n",
-           intervals.size() + 1, Median(intervals), *slowest);
+    printf("%zu picture changes from 1 s before the wrap to the end, median %.0f ms apart, at most %lld; "
+           "%d of all %zu changes timed within 40 ms\n",
+           intervals.size(), Median(intervals), static_cast<long long>(*slowest),
+           watch.sharpChanges(), watch.changes().size());
     EXPECT_GE(intervals.size(), 0.6 * (1000 + watchAfterWrap) / 101) << "too few ticks around the wrap";
     EXPECT_NEAR(Median(intervals), 101, 25) << "the picture does not change every 100 ms or so";
     EXPECT_LE(*slowest, 500) << "the picture stood still around the wrap";
@@ -451,7 +462,7 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
         const Line after = Fit(track.fixes, clockSpan, clockSpan + watchAfterWrap, clockSpan);
         double worst = 0;
         for (const Fix& fix : track.fixes) {
-            if (fix.at < clockSpan) continue;
+            if (!fix.sharp || fix.at < clockSpan) continue;
             const double t = (fix.at - clockSpan) / 1000.0;
             worst = std::max(worst, std::hypot(fix.x - before.XAt(t), fix.y - before.YAt(t)));
         }
@@ -460,8 +471,11 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
                "line before\n",
                track.name, before.count, before.span, before.vx, before.vy, after.count, after.span,
                after.vx, after.vy, std::hypot(after.x0 - before.x0, after.y0 - before.y0), worst);
-        ASSERT_GE(before.span, 2.0) << "followed for too short a time before the wrap";
-        ASSERT_GE(after.span, 2.0) << "followed for too short a time after the wrap";
+        if (before.span < 2.0 || after.span < 2.0) {
+            ADD_FAILURE() << "followed for too short a time before or after the wrap: not seen "
+                             "where its motion leads";
+            continue;
+        }
         EXPECT_NEAR(after.vx, before.vx, 1.0) << "horizontal speed changed";
         EXPECT_NEAR(after.vy, before.vy, 1.0) << "vertical speed changed";
         EXPECT_LE(std::hypot(after.x0 - before.x0, after.y0 - before.y0), 3.0)
