@@ -127,20 +127,26 @@ double PhaseDifference(double a, double b) {
     return d;
 }
 
-// The colour of the spokes around a glyph at `at`, if a fan is drawn there: the
-// most common colour between the inner and outer radius of the spokes, away from
-// the glyph's label and other ink.
-bool FanColour(const Frame& frame, POINT at, uint32_t background, uint32_t* colour) {
-    std::map<uint32_t, int> counts;
+// Calls visit(dx, dy, pixel) for every pixel of the frame in the ring that the spokes
+// of a fan around `at` cover, a little inside their inner and outer ends.
+template <typename Visit>
+void ForEachSpokePixel(const Frame& frame, POINT at, Visit visit) {
     for (int dy = -118; dy <= 118; ++dy)
         for (int dx = -118; dx <= 118; ++dx) {
             const int r2 = dx * dx + dy * dy;
-            if (r2 < 35 * 35 || r2 > 118 * 118) continue;
-            if (dx >= 11 && dx <= 80 && dy >= -10 && dy <= 25) continue;  // the label
-            if (!frame.Contains(at.x + dx, at.y + dy)) continue;
-            const uint32_t pixel = frame.At(at.x + dx, at.y + dy);
-            if (pixel != background && pixel != 0) ++counts[pixel];
+            if (r2 < 35 * 35 || r2 > 118 * 118 || !frame.Contains(at.x + dx, at.y + dy)) continue;
+            visit(dx, dy, frame.At(at.x + dx, at.y + dy));
         }
+}
+
+// The colour of the spokes around a glyph at `at`, if a fan is drawn there: the
+// most common colour in their ring, away from the glyph's label and other ink.
+bool FanColour(const Frame& frame, POINT at, uint32_t background, uint32_t* colour) {
+    std::map<uint32_t, int> counts;
+    ForEachSpokePixel(frame, at, [&](int dx, int dy, uint32_t pixel) {
+        const bool label = dx >= 11 && dx <= 80 && dy >= -10 && dy <= 25;
+        if (!label && pixel != background && pixel != 0) ++counts[pixel];
+    });
     const auto most = std::max_element(counts.begin(), counts.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most == counts.end() || most->second < 300) return false;
@@ -152,17 +158,13 @@ bool FanColour(const Frame& frame, POINT at, uint32_t background, uint32_t* colo
 bool FanPhase(const Frame& frame, POINT at, uint32_t colour, double* phase) {
     double sumX = 0, sumY = 0;
     int count = 0;
-    for (int dy = -118; dy <= 118; ++dy)
-        for (int dx = -118; dx <= 118; ++dx) {
-            const int r2 = dx * dx + dy * dy;
-            if (r2 < 35 * 35 || r2 > 118 * 118) continue;
-            if (!frame.Contains(at.x + dx, at.y + dy) || frame.At(at.x + dx, at.y + dy) != colour)
-                continue;
-            const double turn = std::atan2(dy, dx) * 2 * pi / spokeSpacing;
-            sumX += std::cos(turn);
-            sumY += std::sin(turn);
-            ++count;
-        }
+    ForEachSpokePixel(frame, at, [&](int dx, int dy, uint32_t pixel) {
+        if (pixel != colour) return;
+        const double turn = std::atan2(dy, dx) * 2 * pi / spokeSpacing;
+        sumX += std::cos(turn);
+        sumY += std::sin(turn);
+        ++count;
+    });
     // The spokes agree on one phase; a handful of pixels, or pixels all round, do not.
     if (count < 100 || std::hypot(sumX, sumY) < 0.7 * count) return false;
     *phase = std::atan2(sumY, sumX);
@@ -316,14 +318,8 @@ class Watch {
 
     void Move(Track& track, POINT to, int64_t at) {
         // The shorter way round, as the glyph moves a few pixels per tick.
-        auto shortest = [](LONG delta, LONG extent) {
-            delta %= extent;
-            if (delta > extent / 2) delta -= extent;
-            if (delta < -extent / 2) delta += extent;
-            return delta;
-        };
-        track.x += shortest(to.x - track.last.x, width_);
-        track.y += shortest(to.y - track.last.y, height_);
+        track.x += ShorterWayRound(to.x - track.last.x, width_);
+        track.y += ShorterWayRound(to.y - track.last.y, height_);
         track.last = to;
         track.lastAt = at;
         track.fixes.push_back({at, track.x, track.y, sharp_});

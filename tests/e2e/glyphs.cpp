@@ -84,6 +84,13 @@ double Distance(POINT a, POINT b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
+LONG ShorterWayRound(LONG delta, LONG extent) {
+    delta %= extent;
+    if (delta > extent / 2) delta -= extent;
+    if (delta < -extent / 2) delta += extent;
+    return delta;
+}
+
 double WrappedDistance(POINT a, POINT b, int width, int height) {
     int dx = std::abs(a.x - b.x) % width, dy = std::abs(a.y - b.y) % height;
     dx = std::min(dx, width - dx);

@@ -39,6 +39,9 @@ int Differences(const Frame& a, const Frame& b);
 int Foreground(const Frame& frame, uint32_t background);
 
 double Distance(POINT a, POINT b);
+// A move of `delta` pixels along an axis of `extent` whose edges wrap around, taken
+// the shorter way round: in [-extent / 2, extent / 2].
+LONG ShorterWayRound(LONG delta, LONG extent);
 // Distance on a world of `width` by `height` whose edges wrap around.
 double WrappedDistance(POINT a, POINT b, int width, int height);
 

@@ -448,15 +448,10 @@ bool GlimwaxTest::Measure(DWORD ms, Motion* motion) {
     RECT client;
     GetClientRect(app.window(), &client);
     // The shorter way round, in case the glyph wrapped meanwhile.
-    auto shortest = [](LONG delta, LONG extent) {
-        delta %= extent;
-        if (delta > extent / 2) delta -= extent;
-        if (delta < -extent / 2) delta += extent;
-        return delta;
-    };
     const double seconds = (motion->to.time - motion->from.time) / 1000.0;
-    motion->velocityX = shortest(motion->to.at.x - motion->from.at.x, client.right) / seconds;
-    motion->velocityY = shortest(motion->to.at.y - motion->from.at.y, client.bottom) / seconds;
+    motion->velocityX = ShorterWayRound(motion->to.at.x - motion->from.at.x, client.right) / seconds;
+    motion->velocityY =
+        ShorterWayRound(motion->to.at.y - motion->from.at.y, client.bottom) / seconds;
     return true;
 }
 
