@@ -193,8 +193,9 @@ class Watch {
     // Changes whose time is known within 40 ms.
     int sharpChanges() const { return sharpChanges_; }
 
-    // One look; glyphs not belonging to any track are left in `others`.
-    void Look(std::vector<POINT>* others = nullptr) {
+    // One look; glyphs not belonging to any track are left in `others`. False if the
+    // picture is the one seen before: `others` then tells nothing.
+    bool Look(std::vector<POINT>* others = nullptr) {
         const int64_t start = clock_.Now();
         Frame frame = app_.CaptureClient();
         DWORD raw = 0;
@@ -204,11 +205,12 @@ class Watch {
         const int64_t at = (lookStart_ + end) / 2;
         sharp_ = end - lookStart_ <= 80;
         lookStart_ = start;
-        if (!changed) return;
+        if (!changed) return false;
         if (sharp_) ++sharpChanges_;
         previous_ = std::move(frame);
         changes_.push_back({at, raw});
         Follow(at, others);
+        return true;
     }
 
     void LookFor(int64_t ms) {
@@ -240,7 +242,9 @@ class Watch {
         return nullptr;
     }
 
-    // Removes the newest glyph, which `track` follows, and waits until it is gone.
+    // Removes the newest glyph, the one followed last, and waits until a tick has
+    // taken it away: a click before that would come in the same tick, which releases
+    // the clicked glyph first and then removes that one instead.
     bool RemoveNewest() {
         const Track gone = tracks_.back();
         tracks_.pop_back();
@@ -248,7 +252,7 @@ class Watch {
         const int64_t clicked = clock_.Now();
         while (clock_.Now() - clicked < 3000) {
             std::vector<POINT> others;
-            Look(&others);
+            if (!Look(&others)) continue;
             const double reach = 50.0 * (clock_.Now() - gone.lastAt) / 1000 + 2;
             if (std::none_of(others.begin(), others.end(), [&](POINT p) {
                     return WrappedDistance(p, gone.last, width_, height_) <= reach;
