@@ -147,8 +147,9 @@ bool FanColour(const Frame& frame, POINT at, uint32_t background, uint32_t* colo
         const bool label = dx >= 11 && dx <= 80 && dy >= -10 && dy <= 25;
         if (!label && pixel != background && pixel != 0) ++counts[pixel];
     });
-    const auto most = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most == counts.end() || most->second < 300) return false;
     *colour = most->first;
     return true;
@@ -379,9 +380,9 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
     ASSERT_LT(clockSpan - first, 180000)
         << "the tick count is not near its wrap: the clock shift did not reach this Wine";
 
-    // A glyph with a fan, and two without, one of them fast enough to move a pixel
-    // or more on every tick. Kinds and speeds are random: a glyph that is not wanted
-    // is removed again.
+    // A Brimto, the glyph with a fan, and two glyphs without, one of them fast enough
+    // to move a pixel or more on every tick. Kinds and speeds are random: a glyph that
+    // is not wanted is removed again.
     RECT client;
     GetClientRect(app.window(), &client);
     const LONG w = client.right, h = client.bottom;
@@ -397,7 +398,7 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
         bool keep = false;
         if (track->fan) {
             keep = !haveFan;
-            if (keep) track->name = "fan";
+            if (keep) track->name = "Brimto";
             haveFan = haveFan || keep;
         } else if (without < 2) {
             if (haveFast) {
@@ -406,8 +407,8 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
                 watch.LookFor(800);
                 const Fix& from = track->fixes.front();
                 const Fix& to = track->fixes.back();
-                const double speed =
-                    std::hypot(to.x - from.x, to.y - from.y) * 1000 / std::max<int64_t>(1, to.at - from.at);
+                const double speed = std::hypot(to.x - from.x, to.y - from.y) * 1000 /
+                                     std::max<int64_t>(1, to.at - from.at);
                 keep = haveFast = speed >= 20;
             }
             if (keep) track->name = without++ == 0 ? "first" : "second";
@@ -445,11 +446,12 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
     if (previous >= 0) intervals.push_back(clock.Now() - previous);
     const auto slowest = std::max_element(intervals.begin(), intervals.end());
     ASSERT_NE(slowest, intervals.end()) << "the picture stopped changing before the wrap";
-    printf("%zu picture changes from 1 s before the wrap to the end, median %.0f ms apart, at most %lld; "
-           "%d of all %zu changes timed within 40 ms\n",
+    printf("%zu picture changes from 1 s before the wrap to the end, median %.0f ms apart, "
+           "at most %lld; %d of all %zu changes timed within 40 ms\n",
            intervals.size(), Median(intervals), static_cast<long long>(*slowest),
            watch.sharpChanges(), watch.changes().size());
-    EXPECT_GE(intervals.size(), 0.6 * (1000 + watchAfterWrap) / 101) << "too few ticks around the wrap";
+    EXPECT_GE(intervals.size(), 0.6 * (1000 + watchAfterWrap) / 101)
+        << "too few ticks around the wrap";
     EXPECT_NEAR(Median(intervals), 101, 25) << "the picture does not change every 100 ms or so";
     EXPECT_LE(*slowest, 500) << "the picture stood still around the wrap";
 
@@ -466,16 +468,18 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
             const double t = (fix.at - clockSpan) / 1000.0;
             worst = std::max(worst, std::hypot(fix.x - before.XAt(t), fix.y - before.YAt(t)));
         }
-        printf("glyph %s: before the wrap %d fixes over %.1f s, %.2f,%.2f px/s; after it %d fixes "
-               "over %.1f s, %.2f,%.2f px/s; at the wrap %.2f px apart; at most %.2f px off the "
-               "line before\n",
-               track.name, before.count, before.span, before.vx, before.vy, after.count, after.span,
-               after.vx, after.vy, std::hypot(after.x0 - before.x0, after.y0 - before.y0), worst);
+        printf(
+            "glyph %s: before the wrap %d fixes over %.1f s, %.2f,%.2f px/s; after it %d fixes "
+            "over %.1f s",
+            track.name, before.count, before.span, before.vx, before.vy, after.count, after.span);
         if (before.span < 2.0 || after.span < 2.0) {
+            printf("\n");
             ADD_FAILURE() << "followed for too short a time before or after the wrap: not seen "
                              "where its motion leads";
             continue;
         }
+        printf(", %.2f,%.2f px/s; at the wrap %.2f px apart; at most %.2f px off the line before\n",
+               after.vx, after.vy, std::hypot(after.x0 - before.x0, after.y0 - before.y0), worst);
         EXPECT_NEAR(after.vx, before.vx, 1.0) << "horizontal speed changed";
         EXPECT_NEAR(after.vy, before.vy, 1.0) << "vertical speed changed";
         EXPECT_LE(std::hypot(after.x0 - before.x0, after.y0 - before.y0), 3.0)

@@ -449,7 +449,8 @@ bool GlimwaxTest::Measure(DWORD ms, Motion* motion) {
     GetClientRect(app.window(), &client);
     // The shorter way round, in case the glyph wrapped meanwhile.
     const double seconds = (motion->to.time - motion->from.time) / 1000.0;
-    motion->velocityX = ShorterWayRound(motion->to.at.x - motion->from.at.x, client.right) / seconds;
+    motion->velocityX =
+        ShorterWayRound(motion->to.at.x - motion->from.at.x, client.right) / seconds;
     motion->velocityY =
         ShorterWayRound(motion->to.at.y - motion->from.at.y, client.bottom) / seconds;
     return true;
