@@ -21,12 +21,14 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <vector>
 
 #include "tests/support/dib_section.h"
+#include "tests/support/visible_windows.h"
 
 namespace {
 
@@ -40,27 +42,9 @@ double Seconds() {
     return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-struct Search {
-    DWORD processId;  // 0: any process
-    HWND found;
-};
-
-BOOL CALLBACK FindMainWindow(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<Search*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (search->processId && owner != search->processId) return TRUE;
-    wchar_t name[64];
-    if (!GetClassNameW(window, name, 64) || std::wcscmp(name, windowClass) != 0) return TRUE;
-    if (!IsWindowVisible(window)) return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
 HWND MainWindowOf(DWORD processId) {
-    Search search = {processId, nullptr};
-    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    const std::vector<HWND> shown = VisibleWindowsOf(processId, windowClass);
+    return shown.empty() ? nullptr : shown.front();
 }
 
 POINT ClientMiddleOnScreen(HWND window) {
@@ -93,9 +77,7 @@ double InkedShare(HWND window) {
     HGDIOBJ kept = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
     GdiFlush();
-    COLORREF background = GetSysColor(COLOR_WINDOW);
-    DWORD backgroundPixel =
-        (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
+    const std::uint32_t backgroundPixel = PixelOf(GetSysColor(COLOR_WINDOW));
     const std::uint32_t* pixels = bits;
     long inked = 0;
     for (long i = 0; i < static_cast<long>(width) * height; ++i)

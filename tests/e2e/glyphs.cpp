@@ -53,16 +53,18 @@ std::vector<POINT> FindGlyphs(const Frame& frame) {
     return found;
 }
 
+bool IsInk(uint32_t pixel) {
+    const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+    return red + green + blue < 3 * 96;
+}
+
 int LabelInk(const Frame& frame, POINT at) {
     // The first letter lies within 30 pixels of the position, closer than any spoke
     // of a fan, so only the label can put ink there.
     int dark = 0;
     for (int y = at.y; y <= at.y + 16; ++y)
-        for (int x = at.x + 11; x <= at.x + 19; ++x) {
-            if (!frame.Contains(x, y)) continue;
-            const uint32_t pixel = frame.At(x, y);
-            if (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 96) ++dark;
-        }
+        for (int x = at.x + 11; x <= at.x + 19; ++x)
+            if (frame.Contains(x, y) && IsInk(frame.At(x, y))) ++dark;
     return dark;
 }
 

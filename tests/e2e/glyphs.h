@@ -30,6 +30,8 @@ class InkMap {
 bool IsGlyphAt(const InkMap& ink, POINT at);
 // Positions of every glyph drawn whole and apart from others.
 std::vector<POINT> FindGlyphs(const Frame& frame);
+// A dark pixel: the text of a label or a menu, whatever colour lies behind it.
+bool IsInk(uint32_t pixel);
 // Dark pixels where the first letters of the label of a glyph at `at` lie.
 int LabelInk(const Frame& frame, POINT at);
 

@@ -5,18 +5,15 @@
 #include <cstdio>
 
 #include "tests/e2e/glyphs.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/dib_section.h"
+#include "tests/support/visible_windows.h"
 
 namespace e2e {
 
 std::wstring glimwaxPath;
 std::wstring artifactDir;
 std::string soakSeed;
-
-uint32_t Rgb(COLORREF colour) {
-    return (static_cast<uint32_t>(GetRValue(colour)) << 16) |
-           (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
-}
 
 Frame CaptureScreen(const RECT& area) {
     Frame frame;
@@ -39,29 +36,6 @@ Frame CaptureScreen(const RECT& area) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return frame;
-}
-
-bool SaveBitmap(const Frame& frame, const std::wstring& path) {
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (!file) return false;
-    const uint32_t rowBytes = static_cast<uint32_t>(frame.width) * 4;
-    BITMAPFILEHEADER header{};
-    BITMAPINFOHEADER info{};
-    header.bfType = 0x4D42;  // "BM"
-    header.bfOffBits = sizeof(header) + sizeof(info);
-    header.bfSize = header.bfOffBits + rowBytes * frame.height;
-    info.biSize = sizeof(info);
-    info.biWidth = frame.width;
-    info.biHeight = -frame.height;
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    info.biCompression = BI_RGB;
-    bool ok =
-        fwrite(&header, sizeof(header), 1, file) == 1 && fwrite(&info, sizeof(info), 1, file) == 1;
-    if (ok && !frame.pixels.empty())
-        ok = fwrite(frame.pixels.data(), rowBytes, frame.height, file) ==
-             static_cast<size_t>(frame.height);
-    return fclose(file) == 0 && ok;
 }
 
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
@@ -163,26 +137,6 @@ void Drag(POINT from, POINT to) {
 
 namespace {
 
-struct WindowSearch {
-    DWORD processId;
-    const wchar_t* className;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<WindowSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId) return TRUE;
-    if (search->className) {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (lstrcmpiW(name, search->className) != 0) return TRUE;
-    }
-    search->found.push_back(window);
-    return TRUE;
-}
-
 // Runs of columns (or rows) holding ink, separated by at least `gap` empty ones.
 std::vector<std::pair<int, int>> InkRuns(const std::vector<bool>& inked, int gap) {
     std::vector<std::pair<int, int>> runs;
@@ -199,11 +153,6 @@ std::vector<std::pair<int, int>> InkRuns(const std::vector<bool>& inked, int gap
     return runs;
 }
 
-bool IsInk(uint32_t pixel) {
-    const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
-    return red + green + blue < 3 * 96;
-}
-
 LONG BorderOf(HWND window) {
     RECT outer;
     GetWindowRect(window, &outer);
@@ -213,12 +162,6 @@ LONG BorderOf(HWND window) {
 }
 
 }  // namespace
-
-std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className) {
-    WindowSearch search{processId, className, {}};
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 std::wstring WindowText(HWND window) {
     wchar_t text[256] = {};
@@ -239,8 +182,8 @@ bool Glimwax::Start() {
         return false;
     const bool shown = WaitUntil(
         [this] {
-            for (HWND candidate : WindowsOf(process_.dwProcessId, L"GLIMWAX"))
-                if (IsWindowVisible(candidate)) window_ = candidate;
+            for (HWND candidate : VisibleWindowsOf(process_.dwProcessId, L"GLIMWAX"))
+                window_ = candidate;
             return window_ != nullptr;
         },
         20000);
@@ -330,8 +273,7 @@ bool Glimwax::MenuBarItem(int index, POINT* screen) const {
 bool Glimwax::ChooseMenuItem(int menuIndex) {
     HWND popup = nullptr;
     auto popupShown = [&] {
-        for (HWND candidate : WindowsOf(process_.dwProcessId, L"#32768"))
-            if (IsWindowVisible(candidate)) popup = candidate;
+        for (HWND candidate : VisibleWindowsOf(process_.dwProcessId, L"#32768")) popup = candidate;
         return popup != nullptr;
     };
     // A click that lands while the window is busy elsewhere can be lost; a second
@@ -365,9 +307,8 @@ bool Glimwax::ChooseMenuItem(int menuIndex) {
 }
 
 HWND Glimwax::AboutBox() const {
-    for (HWND candidate : WindowsOf(process_.dwProcessId, L"#32770"))
-        if (IsWindowVisible(candidate) && WindowText(candidate) == L"About Glimwax")
-            return candidate;
+    for (HWND candidate : VisibleWindowsOf(process_.dwProcessId, L"#32770"))
+        if (WindowText(candidate) == L"About Glimwax") return candidate;
     return nullptr;
 }
 
@@ -481,7 +422,9 @@ void GlimwaxTest::SaveScreenshot(const std::wstring& suffix) {
     std::wstring path =
         artifactDir + L"\\" + std::wstring(name.begin(), name.end()) + L"-" + suffix + L".bmp";
     const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (SaveBitmap(CaptureScreen(screen), path)) printf("screenshot: %ls\n", path.c_str());
+    const Frame shot = CaptureScreen(screen);
+    if (WriteBmp(path, shot.width, shot.height, shot.pixels.data()))
+        printf("screenshot: %ls\n", path.c_str());
 }
 
 }  // namespace e2e

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/support/dib_section.h"
 
 namespace e2e {
 
@@ -29,12 +30,8 @@ struct Frame {
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// 0x00RRGGBB of a COLORREF.
-uint32_t Rgb(COLORREF colour);
-
 // The screen rectangle [left, right) x [top, bottom) as a frame.
 Frame CaptureScreen(const RECT& area);
-bool SaveBitmap(const Frame& frame, const std::wstring& path);
 
 // Polls `done` every 20 ms until it holds or `timeoutMs` has passed; true if it held.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
@@ -59,8 +56,6 @@ void Drag(POINT from, POINT to);
 
 // ---- the program -------------------------------------------------------------------
 
-// Top-level windows of the process `processId` with the given class (null: any).
-std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className);
 std::wstring WindowText(HWND window);
 
 class Glimwax {
@@ -90,7 +85,7 @@ class Glimwax {
     Frame CaptureAround(POINT client, int reach) const;
 
     // The window colour the program fills its client area with.
-    uint32_t Background() const { return Rgb(GetSysColor(COLOR_WINDOW)); }
+    uint32_t Background() const { return PixelOf(GetSysColor(COLOR_WINDOW)); }
 
     // Makes the main window the active one by clicking its caption, as a person does.
     bool Activate();

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "entities/name.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/dib_section.h"
 #include "tests/support/scripted_random.h"
 
@@ -129,7 +129,8 @@ class Canvas {
 
     void Clear(Rgb colour) {
         GdiFlush();
-        for (int i = 0; i < width * height; ++i) bits_[i] = Pack(colour);
+        const std::uint32_t pixel = PixelOf(RGB(colour.red, colour.green, colour.blue));
+        for (int i = 0; i < width * height; ++i) bits_[i] = pixel;
     }
     Rgb At(int x, int y) const {
         GdiFlush();
@@ -143,40 +144,11 @@ class Canvas {
     }
 
   private:
-    static std::uint32_t Pack(Rgb c) {
-        return (static_cast<std::uint32_t>(c.red) << 16) |
-               (static_cast<std::uint32_t>(c.green) << 8) | static_cast<std::uint32_t>(c.blue);
-    }
-
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     std::uint32_t* bits_ = nullptr;
     HGDIOBJ previous_ = nullptr;
 };
-
-// Writes the picture as a bottom-up 32-bit .bmp that any viewer opens.
-bool WriteBmp(const std::string& path, const std::vector<std::uint32_t>& pixels) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
-    const std::uint32_t imageSize = width * height * 4;
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4d42;  // "BM"
-    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-    file.bfSize = file.bfOffBits + imageSize;
-    BITMAPINFOHEADER header = {};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = imageSize;
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    for (int row = height - 1; row >= 0; --row)
-        out.write(reinterpret_cast<const char*>(&pixels[row * width]), width * 4);
-    return static_cast<bool>(out);
-}
 
 // The folder that takes the pictures of failed tests, from GLIMWAX_ARTIFACTS (CTest
 // sets it); empty if none is given.
@@ -213,7 +185,7 @@ class GlyphRendering : public ::testing::Test {
             return;
         }
         CreateDirectoryA(folder.c_str(), nullptr);  // it may be there already
-        if (WriteBmp(path, canvas.Snapshot()))
+        if (WriteBmp(path, width, height, canvas.Snapshot().data()))
             printf("picture: %s\n", path.c_str());
         else
             printf("could not write the picture %s\n", path.c_str());

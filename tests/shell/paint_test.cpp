@@ -17,14 +17,8 @@ constexpr int surfaceHeight = 64;
 // Never a colour the paint produces: shows pixels the paint did not reach.
 constexpr std::uint32_t untouched = 0x00123456;
 
-// 0x00RRGGBB, the layout of a 32-bit DIB pixel.
-std::uint32_t Pixel(COLORREF colour) {
-    return (static_cast<std::uint32_t>(GetRValue(colour)) << 16) |
-           (static_cast<std::uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
-}
-
 std::uint32_t Pixel(Colour colour) {
-    return Pixel(RGB(colour.red, colour.green, colour.blue));
+    return PixelOf(RGB(colour.red, colour.green, colour.blue));
 }
 
 class PaintTest : public ::testing::Test {
@@ -33,7 +27,7 @@ class PaintTest : public ::testing::Test {
 
     void SetUp() override {
         StartWorld();
-        window = Pixel(GetSysColor(COLOR_WINDOW));
+        window = PixelOf(GetSysColor(COLOR_WINDOW));
         ASSERT_NE(window, untouched);
 
         target = CreateCompatibleDC(nullptr);
@@ -147,7 +141,7 @@ TEST_F(PaintTest, EveryOccupiedSlotIsDrawn) {
 
         EXPECT_EQ(At(glyphX, glyphY - 4), Pixel(fill));
         EXPECT_EQ(At(glyphX - 6, glyphY - 2), Pixel(fill));
-        EXPECT_EQ(At(glyphX, glyphY - 10), Pixel(RGB(0, 0, 0))) << "the black edge at the top";
+        EXPECT_EQ(At(glyphX, glyphY - 10), PixelOf(RGB(0, 0, 0))) << "the black edge at the top";
         EXPECT_EQ(At(2, 2), window) << "outside the glyph";
         EXPECT_EQ(At(glyphX, glyphY + 8), window) << "right of the stem";
     }
@@ -161,7 +155,7 @@ TEST_F(PaintTest, TheLabelIsBlackInkOnTheGlyphsBackground) {
     Paint(wholeSurface);
     int left = glyphX + 11, top = glyphY, right = surfaceWidth, bottom = surfaceHeight;
     int area = (right - left) * (bottom - top);
-    int ink = Count(left, top, right, bottom, Pixel(RGB(0, 0, 0)));
+    int ink = Count(left, top, right, bottom, PixelOf(RGB(0, 0, 0)));
     int background = Count(left, top, right, bottom, window);
     EXPECT_GT(ink, 10) << "no black label right of the glyph";
     EXPECT_GT(background, area / 2);

@@ -3,6 +3,7 @@
 // icons and menu and command 104 opens the real About box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "app/resource.h"
 #include "app/shell.h"
+#include "tests/support/visible_windows.h"
 #include "world/world.h"
 
 namespace {
@@ -57,22 +59,11 @@ std::vector<WPARAM> DrainQueue() {
     return quits;
 }
 
-// The thread's top-level windows that are visible and not the given one.
-struct WindowSearch {
-    HWND except;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectVisible(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    if (window != search->except && IsWindowVisible(window)) search->found.push_back(window);
-    return TRUE;
-}
-
+// The test's visible top-level windows other than the given one.
 std::vector<HWND> OtherVisibleWindows(HWND except) {
-    WindowSearch search{except, {}};
-    EnumThreadWindows(GetCurrentThreadId(), CollectVisible, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> others = VisibleWindowsOf(GetCurrentProcessId());
+    others.erase(std::remove(others.begin(), others.end(), except), others.end());
+    return others;
 }
 
 class ShellWindow : public ::testing::Test {

@@ -21,3 +21,9 @@ inline HBITMAP CreateTopDownDib(HDC dc, int width, int height, std::uint32_t** p
     *pixels = static_cast<std::uint32_t*>(bits);
     return bitmap;
 }
+
+// A colour as such a DIB holds it: 0x00RRGGBB.
+inline std::uint32_t PixelOf(COLORREF colour) {
+    return (static_cast<std::uint32_t>(GetRValue(colour)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
