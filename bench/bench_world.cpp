@@ -1,33 +1,28 @@
 #include "bench/bench_world.h"
 
-#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "entities/name.h"
+#include "tests/support/clear_input.h"
+#include "tests/support/scripted_draws.h"
 #include "world/world.h"
 
 namespace bench {
 
 namespace {
 
-// Draws for building a world: the kind of each glyph is chosen, not left to chance.
-std::vector<int> scriptedDraws;
-std::size_t nextScriptedDraw = 0;
-
-int ScriptedDraw() {
-    return scriptedDraws[nextScriptedDraw++];
-}
-
 // Kind draws, taken modulo 6: Wembra, Vunsel, Strovi, Gorple, Toskel, Brimto.
 constexpr int brimtoDraw = 5;
 
 // The draws of glyph i: speed 30 px/s, headings spread round the circle.
-void ScriptGlyph(int i) {
+std::vector<int> GlyphDraws(int i) {
     bool brimto = i % 3 == 2;
-    scriptedDraws = {19661, (i * 997) % 32768, brimto ? brimtoDraw : i % 5};
-    if (brimto) scriptedDraws.insert(scriptedDraws.end(), {200, 120, 40});
-    scriptedDraws.insert(scriptedDraws.end(), {i * 37 % 256, i * 91 % 256, i * 53 % 256});
-    nextScriptedDraw = 0;
+    std::vector<int> draws = {19661, (i * 997) % 32768, brimto ? brimtoDraw : i % 5};
+    if (brimto) draws.insert(draws.end(), {200, 120, 40});
+    draws.insert(draws.end(), {i * 37 % 256, i * 91 % 256, i * 53 % 256});
+    return draws;
 }
 
 }  // namespace
@@ -35,7 +30,7 @@ void ScriptGlyph(int i) {
 void ResetWorld() {
     StartWorld();
     BuildOutlines();
-    leftClicked = rightClicked = spacePressed = enterPressed = 0;
+    ClearInput();
     lastTickTime = 1000000;
 }
 
@@ -46,15 +41,21 @@ void Tick() {
 
 void BuildWorld(int glyphs) {
     ResetWorld();
-    platform::randomOverride = &ScriptedDraw;
-    for (int i = 0; i < glyphs; ++i) {
-        ScriptGlyph(i);
-        clickX = (i * 131) % 1000;
-        clickY = (i * 71) % 600;
-        leftClicked = 1;
-        Tick();
+    {
+        ScriptedDraws script;
+        for (int i = 0; i < glyphs; ++i) {
+            script.Restart(GlyphDraws(i));
+            clickX = (i * 131) % 1000;
+            clickY = (i * 71) % 600;
+            leftClicked = 1;
+            Tick();
+            // A world built from other draws than these would measure something else.
+            if (script.overruns() != 0) {
+                std::fprintf(stderr, "bench world: glyph %d took more draws than scripted\n", i);
+                std::abort();
+            }
+        }
     }
-    platform::randomOverride = nullptr;
     Tick();
 }
 

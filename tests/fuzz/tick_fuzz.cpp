@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "tests/fuzz/tick_watch.h"
+#include "tests/support/clear_input.h"
 #include "world/world.h"
 
 namespace {
@@ -81,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::randomOverride = &DrawFromInput;
 
     StartWorld();
-    leftClicked = rightClicked = spacePressed = enterPressed = 0;
-    clickX = clickY = 0;
+    ClearInput();
     lastTickTime = in.Long();
 
     int tick = 0;

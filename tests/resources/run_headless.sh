@@ -25,9 +25,7 @@ if [ "$1" = --from ]; then
 fi
 
 "$wine_run" "$prefix" "$arch" "${from[@]}" --prepare || exit 1
-export WINEPREFIX=$prefix WINEARCH=$arch
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. "$here/../../cmake/wine-env"
 
 # One run at a time: a second would share, and then end, this run's server.
 exec 8>"$prefix.headless.lock"

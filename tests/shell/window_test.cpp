@@ -11,6 +11,7 @@
 
 #include "app/resource.h"
 #include "app/shell.h"
+#include "tests/support/clear_input.h"
 #include "tests/support/visible_windows.h"
 #include "world/world.h"
 
@@ -40,8 +41,7 @@ std::ostream& operator<<(std::ostream& out, const Latches& l) {
 }
 
 void ClearWorldState() {
-    leftClicked = rightClicked = spacePressed = enterPressed = 0;
-    clickX = clickY = 0;
+    ClearInput();
     quitRequested = 0;
 }
 

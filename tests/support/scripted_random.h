@@ -1,6 +1,5 @@
-// Scripts the random draws of the core: while a ScriptedRandom lives, every
-// platform::rand() returns the next scripted value, and the test can ask how many
-// were taken. Running past the script fails the test and returns 0.
+// Scripted random draws for the tests (tests/support/scripted_draws.h): running past the
+// script fails the test, and the draw returns 0.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,40 +8,16 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/platform.h"
+#include "tests/support/scripted_draws.h"
 
-class ScriptedRandom {
+class ScriptedRandom : public ScriptedDraws {
   public:
-    explicit ScriptedRandom(std::initializer_list<int> values) : values_(values) {
-        current_ = this;
-        platform::randomOverride = &Next;
-    }
-    explicit ScriptedRandom(std::vector<int> values) : values_(std::move(values)) {
-        current_ = this;
-        platform::randomOverride = &Next;
-    }
-    ~ScriptedRandom() {
-        platform::randomOverride = nullptr;
-        current_ = nullptr;
-    }
-    ScriptedRandom(const ScriptedRandom&) = delete;
-    ScriptedRandom& operator=(const ScriptedRandom&) = delete;
+    explicit ScriptedRandom(std::initializer_list<int> values)
+        : ScriptedDraws(std::vector<int>(values)) {}
+    explicit ScriptedRandom(std::vector<int> values) : ScriptedDraws(std::move(values)) {}
 
-    std::size_t taken() const { return next_; }
-    void Append(int value) { values_.push_back(value); }
-
-  private:
-    static int Next() {
-        ScriptedRandom* self = current_;
-        if (self->next_ >= self->values_.size()) {
-            ADD_FAILURE() << "more random draws than scripted (" << self->values_.size() << ")";
-            ++self->next_;
-            return 0;
-        }
-        return self->values_[self->next_++];
+  protected:
+    void Overrun(std::size_t scripted) override {
+        ADD_FAILURE() << "more random draws than scripted (" << scripted << ")";
     }
-
-    std::vector<int> values_;
-    std::size_t next_ = 0;
-    static inline ScriptedRandom* current_ = nullptr;
 };

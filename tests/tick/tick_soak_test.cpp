@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/clear_input.h"
 #include "tests/support/world_invariant.h"
 #include "tests/tick/tick_test_support.h"
 
@@ -88,7 +89,7 @@ TEST(TickSoak, AHundredThousandTicksKeepTheTablesSound) {
     ReleaseRegisteredGlyphs();
     platform::srand(20261222u);
     StartWorld();
-    leftClicked = rightClicked = spacePressed = enterPressed = 0;
+    ClearInput();
     // Close below 2^32, so the clock wraps early and again with the long steps.
     lastTickTime = 0xFFFFF000u;
 

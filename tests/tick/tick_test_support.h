@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entities/name.h"
+#include "tests/support/clear_input.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/world_invariant.h"
 #include "world/world.h"
@@ -40,21 +41,12 @@ class TickTest : public ::testing::Test {
     void SetUp() override {
         ReleaseRegisteredGlyphs();
         StartWorld();
-        ClearLatches();
-        clickX = 0;
-        clickY = 0;
+        ClearInput();
         lastTickTime = 5000;
     }
     void TearDown() override {
         ReleaseRegisteredGlyphs();
-        ClearLatches();
-    }
-
-    static void ClearLatches() {
-        leftClicked = 0;
-        rightClicked = 0;
-        spacePressed = 0;
-        enterPressed = 0;
+        ClearInput();
     }
 
     // One tick, step milliseconds after the last.
