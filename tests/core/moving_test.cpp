@@ -127,8 +127,8 @@ TEST_F(MovingTest, OneStepPinsPositionAndRemainder) {
     const double r02 = (12.0 * 0.1 + 599.0) - 600.0;  // the rounding the sum really gives
     const StepCase cases[] = {
         {"100 ms at 50 px/s", 1000, 600, 100, 10, 50.0, 0.0, 0.0, 0.0, 100, 105, 10, 0.0, 0.0},
-        {"16 ms at 50 px/s", 1000, 600, 100, 10, 50.0, 0.0, 0.0, 0.0, 16, 100, 10,
-         50.0 * 0.016 + 100.0 - 100.0, 0.0},
+        {"16 ms at 50 px/s: about 0.8 px carried", 1000, 600, 100, 10, 50.0, 0.0, 0.0, 0.0, 16, 100,
+         10, 50.0 * 0.016 + 100.0 - 100.0, 0.0},
         {"past the bottom", 1000, 600, 599, 10, 12.0, 0.0, 0.0, 0.0, 100, 0, 10, r02, 0.0},
         {"past the right", 1000, 600, 10, 999, 0.0, 12.0, 0.0, 0.0, 100, 10, 0, 0.0,
          (12.0 * 0.1 + 999.0) - 1000.0},
@@ -166,13 +166,6 @@ TEST_F(MovingTest, OneStepPinsPositionAndRemainder) {
         EXPECT_EQ(m.remainderX, c.wantRemX);
         EXPECT_EQ(m.lastTime, 1000 + c.elapsed);
     }
-}
-
-TEST_F(MovingTest, SixteenMillisecondsCarriesAboutPointEight) {
-    Moving m = Started(100, 0, 50.0, 0.0);
-    m.RunOnce(1016);
-    EXPECT_EQ(m.y, 100u);
-    EXPECT_NEAR(m.remainderY, 0.8, 1e-12);
 }
 
 TEST_F(MovingTest, SlowGlyphCoversItsExactAverageDistance) {

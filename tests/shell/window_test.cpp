@@ -243,41 +243,30 @@ TEST_F(ShellWindow, EveryPaintTakesTheExtentFromTheClientArea) {
     }
 }
 
-TEST_F(ShellWindow, ExitDestroysTheWindowAndRequestsTheQuit) {
+// Exit, whichever way it comes, and every way of closing the window end the same:
+// the window gone, the flag set and one quit message with exit code 0.
+TEST_F(ShellWindow, ExitAndEveryWayOfClosingDestroyTheWindowAndQuit) {
     struct Case {
         const char* name;
-        WPARAM wParam;
-        LPARAM lParam;
+        LRESULT (*close)(HWND);  // 0 when the window took it as it should
     };
     const Case cases[] = {
-        {"from the menu", MAKEWPARAM(IDM_EXIT, 0), 0},
-        {"from an accelerator", MAKEWPARAM(IDM_EXIT, 1), 0},
-        {"with a control handle", MAKEWPARAM(IDM_EXIT, 0), 0x1234},
+        {"Exit from the menu",
+         [](HWND w) { return SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0); }},
+        {"Exit from an accelerator",
+         [](HWND w) { return SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 1), 0); }},
+        {"Exit with a control handle",
+         [](HWND w) { return SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0x1234); }},
+        {"DestroyWindow", [](HWND w) -> LRESULT { return DestroyWindow(w) ? 0 : -1; }},
+        {"WM_CLOSE, as the close box sends it",
+         [](HWND w) { return SendMessageW(w, WM_CLOSE, 0, 0); }},
+        {"the system menu's Close",
+         [](HWND w) { return SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!IsWindow(window)) SetUp();
-        EXPECT_EQ(Send(WM_COMMAND, c.wParam, c.lParam), 0);
-        EXPECT_FALSE(IsWindow(window));
-        EXPECT_EQ(quitRequested, 1);
-        EXPECT_EQ(DrainQueue(), std::vector<WPARAM>{0}) << "one quit message, exit code 0";
-    }
-}
-
-TEST_F(ShellWindow, DestroyingTheWindowPostsTheQuitAndSetsTheFlag) {
-    struct Case {
-        const char* name;
-        void (*close)(HWND);
-    };
-    const Case cases[] = {
-        {"DestroyWindow", [](HWND w) { DestroyWindow(w); }},
-        {"WM_CLOSE, as the close box sends it", [](HWND w) { SendMessageW(w, WM_CLOSE, 0, 0); }},
-        {"the system menu's Close", [](HWND w) { SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!IsWindow(window)) SetUp();
-        c.close(window);
+        EXPECT_EQ(c.close(window), 0);
         EXPECT_FALSE(IsWindow(window));
         EXPECT_EQ(quitRequested, 1);
         EXPECT_EQ(DrainQueue(), std::vector<WPARAM>{0}) << "one quit message, exit code 0";
