@@ -31,6 +31,20 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine LABELS "wine;render;resources;e2e")
 endif()
 
+# glimwax_linked_prefix(TARGET READY FILE COMMENT TEXT COMMAND ...)
+# A layer's linked copy of the build tree's prefix, made by the build through
+# `COMMAND --prepare`, once, so no test pays for it, and again after the build tree's
+# prefix; FILE is what the command leaves in the copy once it is ready.
+function(glimwax_linked_prefix target)
+    cmake_parse_arguments(ARG "" "READY;COMMENT" "COMMAND" ${ARGN})
+    add_custom_command(OUTPUT ${ARG_READY}
+        COMMAND ${ARG_COMMAND} --prepare
+        DEPENDS ${GLIMWAX_WINEPREFIX}/.glimwax-ready
+        COMMENT "${ARG_COMMENT}")
+    add_custom_target(${target} ALL DEPENDS ${ARG_READY})
+    add_dependencies(${target} wine_prefix)
+endfunction()
+
 # glimwax_add_gtest(NAME LABEL label SOURCES ... LIBRARIES ...)
 # One test program; natively labelled as given, under Wine run through the emulator.
 function(glimwax_add_gtest name)
