@@ -27,7 +27,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "tests/support/dib_section.h"
+#include "tests/support/screen_copy.h"
 #include "tests/support/visible_windows.h"
 
 namespace {
@@ -68,25 +68,13 @@ double InkedShare(HWND window) {
     GetClientRect(window, &client);
     POINT origin = {0, 0};
     ClientToScreen(window, &origin);
-    int width = client.right, height = client.bottom;
-    if (width <= 0 || height <= 0) return 0.0;
-    std::uint32_t* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateTopDownDib(screen, width, height, &bits);
-    HGDIOBJ kept = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
+    const std::vector<std::uint32_t> pixels =
+        CopyScreen({origin.x, origin.y, origin.x + client.right, origin.y + client.bottom});
+    if (pixels.empty()) return 0.0;
     const std::uint32_t backgroundPixel = PixelOf(GetSysColor(COLOR_WINDOW));
-    const std::uint32_t* pixels = bits;
     long inked = 0;
-    for (long i = 0; i < static_cast<long>(width) * height; ++i)
-        inked += (pixels[i] & 0xFFFFFF) != backgroundPixel;
-    SelectObject(memory, kept);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return static_cast<double>(inked) / (static_cast<double>(width) * height);
+    for (std::uint32_t pixel : pixels) inked += pixel != backgroundPixel;
+    return static_cast<double>(inked) / static_cast<double>(pixels.size());
 }
 
 // One left click per tick: the frame loop ticks every 100 ms, and clicks between

@@ -6,7 +6,7 @@
 
 #include "tests/e2e/glyphs.h"
 #include "tests/support/bmp_file.h"
-#include "tests/support/dib_section.h"
+#include "tests/support/screen_copy.h"
 #include "tests/support/visible_windows.h"
 
 namespace e2e {
@@ -17,24 +17,11 @@ std::string soakSeed;
 
 Frame CaptureScreen(const RECT& area) {
     Frame frame;
-    frame.width = std::max<LONG>(0, area.right - area.left);
-    frame.height = std::max<LONG>(0, area.bottom - area.top);
-    if (frame.width == 0 || frame.height == 0) return frame;
-
-    std::uint32_t* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateTopDownDib(screen, frame.width, frame.height, &bits);
-    HGDIOBJ kept = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, frame.width, frame.height, screen, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    const uint32_t* source = bits;
-    frame.pixels.assign(source, source + static_cast<size_t>(frame.width) * frame.height);
-    for (uint32_t& pixel : frame.pixels) pixel &= 0x00FFFFFFu;
-    SelectObject(memory, kept);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    frame.pixels = CopyScreen(area);
+    if (!frame.pixels.empty()) {
+        frame.width = area.right - area.left;
+        frame.height = area.bottom - area.top;
+    }
     return frame;
 }
 
