@@ -11,7 +11,9 @@
 
 #include "app/resource.h"
 #include "app/shell.h"
+#include "bench/bench_world.h"
 #include "tests/support/clear_input.h"
+#include "tests/support/gdi_objects.h"
 #include "tests/support/visible_windows.h"
 #include "world/world.h"
 
@@ -241,6 +243,38 @@ TEST_F(ShellWindow, EveryPaintTakesTheExtentFromTheClientArea) {
         EXPECT_EQ(worldWidth, static_cast<std::uint32_t>(client.right));
         EXPECT_EQ(worldHeight, static_cast<std::uint32_t>(client.bottom));
     }
+}
+
+// The window's own paint, BeginPaint to EndPaint with the double buffer made for each
+// one, over a full world that moves between paints: hundreds of repaints hold no
+// more GDI objects than the first few.
+TEST_F(ShellWindow, RepaintingAFullWorldHoldsNoMoreGdiObjectsThanTheFirstFew) {
+    ASSERT_TRUE(gdi_objects::GdiObjectsCanCount());
+    bench::BuildWorld(100);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    RECT client;
+    GetClientRect(window, &client);
+    ASSERT_GT(client.right, 1);
+    // The extent is put out of place before each repaint, so each one shows it ran.
+    auto repaint = [&] {
+        bench::Tick();
+        worldWidth = 1;
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        return worldWidth == static_cast<std::uint32_t>(client.right);
+    };
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(repaint()) << "no paint";
+    GdiFlush();
+    const long baseline = gdi_objects::Count(GetCurrentProcess());
+    for (int paint = 1; paint <= 500; ++paint) {
+        ASSERT_TRUE(repaint()) << "repaint " << paint << " did not paint";
+        if (paint % 100 == 0) {
+            GdiFlush();
+            ASSERT_EQ(gdi_objects::Count(GetCurrentProcess()), baseline)
+                << "after " << paint << " repaints";
+        }
+    }
+    bench::ClearWorld();
 }
 
 // Exit, whichever way it comes, and every way of closing the window end the same:
