@@ -27,69 +27,27 @@
 #include <cwchar>
 #include <vector>
 
+#include "bench/probe_window.h"
 #include "tests/support/screen_copy.h"
-#include "tests/support/visible_windows.h"
 
 namespace {
 
-const wchar_t windowClass[] = L"GLIMWAX";
+using probe::ClientMiddleOnScreen;
+using probe::MainWindowOf;
+using probe::ReleaseGlyphs;
+using probe::ScreenPixel;
+using probe::Seconds;
+
 constexpr DWORD timeoutMs = 20000;
-
-double Seconds() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-HWND MainWindowOf(DWORD processId) {
-    const std::vector<HWND> shown = VisibleWindowsOf(processId, windowClass);
-    return shown.empty() ? nullptr : shown.front();
-}
-
-POINT ClientMiddleOnScreen(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    POINT middle = {(client.right - client.left) / 2, (client.bottom - client.top) / 2};
-    ClientToScreen(window, &middle);
-    return middle;
-}
-
-COLORREF ScreenPixel(POINT at) {
-    HDC screen = GetDC(nullptr);
-    COLORREF colour = GetPixel(screen, at.x, at.y);
-    ReleaseDC(nullptr, screen);
-    return colour;
-}
 
 // The share of client pixels that are not the window colour, as the screen shows them.
 double InkedShare(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
-    const std::vector<std::uint32_t> pixels =
-        CopyScreen({origin.x, origin.y, origin.x + client.right, origin.y + client.bottom});
+    const std::vector<std::uint32_t> pixels = CopyScreen(probe::ClientOnScreen(window));
     if (pixels.empty()) return 0.0;
     const std::uint32_t backgroundPixel = PixelOf(GetSysColor(COLOR_WINDOW));
     long inked = 0;
     for (std::uint32_t pixel : pixels) inked += pixel != backgroundPixel;
     return static_cast<double>(inked) / static_cast<double>(pixels.size());
-}
-
-// One left click per tick: the frame loop ticks every 100 ms, and clicks between
-// two ticks count once.
-void ReleaseGlyphs(HWND window, int glyphs) {
-    RECT client;
-    GetClientRect(window, &client);
-    for (int i = 0; i < glyphs; ++i) {
-        int x = 20 + (i * 97) % std::max(1L, client.right - 40);
-        int y = 20 + (i * 53) % std::max(1L, client.bottom - 40);
-        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        Sleep(150);
-    }
-    Sleep(300);
 }
 
 void PrintMemory(HANDLE process) {
@@ -103,22 +61,6 @@ void PrintMemory(HANDLE process) {
     std::printf("working set: %.1f MiB\n", counters.WorkingSetSize / 1048576.0);
     std::printf("peak private bytes: %.1f MiB\n", counters.PeakPagefileUsage / 1048576.0);
     std::printf("private bytes: %.1f MiB\n", counters.PagefileUsage / 1048576.0);
-}
-
-// Closes the window as its close box does and waits for the process to end.
-bool Close(HWND window, HANDLE process) {
-    if (window) PostMessageW(window, WM_CLOSE, 0, 0);
-    if (!process) return true;
-    if (WaitForSingleObject(process, 10000) == WAIT_OBJECT_0) {
-        DWORD code = 1;
-        GetExitCodeProcess(process, &code);
-        std::printf("exit code: %lu\n", code);
-        return code == 0;
-    }
-    std::printf("the program did not end; terminated\n");
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, 5000);
-    return false;
 }
 
 struct Timing {
@@ -171,28 +113,15 @@ bool Run(const wchar_t* program, int glyphs, Timing& timing) {
                     InkedShare(window) * 100.0);
         PrintMemory(process.hProcess);
     }
-    bool closed = Close(window, process.hProcess);
+    bool closed = probe::Close(window, process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return painted && closed;
 }
 
 int Attach(int glyphs) {
-    HWND window = nullptr;
-    double start = Seconds();
-    while (!window && Seconds() - start < timeoutMs / 1000.0) {
-        window = MainWindowOf(0);
-        if (!window) Sleep(10);
-    }
-    if (!window) {
-        std::printf("no Glimwax window within %lu ms\n", timeoutMs);
-        return 1;
-    }
-    // Its first frame, before the clicks.
-    COLORREF windowColour = GetSysColor(COLOR_WINDOW);
-    while (ScreenPixel(ClientMiddleOnScreen(window)) != windowColour &&
-           Seconds() - start < timeoutMs / 1000.0)
-        Sleep(1);
+    HWND window = probe::WaitForPaintedWindow(timeoutMs);
+    if (!window) return 1;
     ReleaseGlyphs(window, glyphs);
     std::printf("%d glyphs released (%.1f%% of the client inked)\n", glyphs,
                 InkedShare(window) * 100.0);
