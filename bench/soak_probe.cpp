@@ -1,7 +1,8 @@
 // Drives a running glimwax.exe for a long while and prints how it holds up. Runs
 // under Wine beside the program, on the same display; bench/soak starts both.
 //
-//   soak_probe --seconds N [--every S] [--unix-pid PID] [--clock-ticks HZ] [--seed N]
+//   soak_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID]
+//              [--clock-ticks HZ] [--seed N]
 //
 // Finds the program's window, waits for its first frame, releases 100 glyphs by left
 // clicks spread over the client area (a few more, which a full world ignores), then
@@ -18,6 +19,8 @@
 //             answers 0, the live entries of its GDI handle table, read from here
 //   cpu       its user and system time over the row's interval, as a share of one
 //             core, from /proc/PID/stat (only with --unix-pid; HZ default 100)
+//   server    the same for the prefix's wineserver (only with --server-pid), which
+//             answers every message poll of the frame loop
 //   inputs    random inputs given so far
 // At the end: the intervals between changes of the picture over 20 seconds (min,
 // median, p95, max), whether the window still answers a message, and the exit code
@@ -109,6 +112,25 @@ struct UnixProcess {
     }
 };
 
+// The share of one core a process took since the last call; -1 for the first call
+// or a figure that could not be read.
+struct CpuMeter {
+    UnixProcess process;
+    double lastCpu = -1.0;
+    double lastWall = 0.0;
+
+    double Share() {
+        double cpu = process.CpuSeconds();
+        double wall = probe::Seconds();
+        double share = -1.0;
+        if (cpu >= 0 && lastCpu >= 0 && wall > lastWall)
+            share = (cpu - lastCpu) / (wall - lastWall) * 100.0;
+        lastCpu = cpu;
+        lastWall = wall;
+        return share;
+    }
+};
+
 struct Memory {
     double workingSetMiB = -1.0;
     double privateMiB = -1.0;
@@ -135,23 +157,25 @@ void PrintFigure(double value, const char* format) {
 
 class Soak {
   public:
-    Soak(HWND window, HANDLE process, UnixProcess host, unsigned seed)
+    Soak(HWND window, HANDLE process, UnixProcess host, UnixProcess server, unsigned seed)
         : window_(window), process_(process), host_(host), random_(seed) {
+        programCpu_.process = host;
+        serverCpu_.process = server;
         GetClientRect(window, &client_);
     }
 
     void Header() const {
-        std::printf("%8s%8s%8s%8s%8s%8s%8s\n", "time", "rss", "wset", "private", "gdi", "cpu",
-                    "inputs");
-        std::printf("%8s%8s%8s%8s%8s%8s%8s\n", "(s)", "(MiB)", "(MiB)", "(MiB)", "(objs)",
-                    "(%core)", "");
+        std::printf("%8s%8s%8s%8s%8s%8s%8s%8s\n", "time", "rss", "wset", "private", "gdi", "cpu",
+                    "server", "inputs");
+        std::printf("%8s%8s%8s%8s%8s%8s%8s%8s\n", "(s)", "(MiB)", "(MiB)", "(MiB)", "(objs)",
+                    "(%core)", "(%core)", "");
     }
 
     // One row: the figures now, CPU over the time since the last row.
     void PrintRow(double elapsed) {
         double rss = host_.ResidentMiB();
-        double cpu = host_.CpuSeconds();
-        double wall = probe::Seconds();
+        double cpu = programCpu_.Share();
+        double server = serverCpu_.Share();
         Memory memory = MemoryOf(process_);
         gdi_objects::Source source;
         long gdi = gdi_objects::Count(process_, &source);
@@ -164,18 +188,14 @@ class Soak {
             if (firstRss_ < 0) firstRss_ = rss;
             lastRss_ = rss;
         }
-        double share = -1.0;
-        if (cpu >= 0 && lastCpu_ >= 0 && wall > lastWall_)
-            share = (cpu - lastCpu_) / (wall - lastWall_) * 100.0;
-        lastCpu_ = cpu;
-        lastWall_ = wall;
 
         std::printf("%8.0f", elapsed);
         PrintFigure(rss, "%8.1f");
         PrintFigure(memory.workingSetMiB, "%8.1f");
         PrintFigure(memory.privateMiB, "%8.1f");
         PrintFigure(static_cast<double>(gdi), "%8.0f");
-        PrintFigure(share, "%8.0f");
+        PrintFigure(cpu, "%8.0f");
+        PrintFigure(server, "%8.0f");
         std::printf("%8d\n", inputs_);
         std::fflush(stdout);
     }
@@ -242,7 +262,7 @@ class Soak {
     RECT client_{};
     int inputs_ = 0;
     bool ended_ = false;
-    double lastCpu_ = -1.0, lastWall_ = 0.0;
+    CpuMeter programCpu_, serverCpu_;
     long firstGdi_ = -1, lastGdi_ = -1;
     double firstRss_ = -1.0, lastRss_ = -1.0;
     gdi_objects::Source gdiSource_ = gdi_objects::Source::none;
@@ -302,13 +322,15 @@ int wmain(int argc, wchar_t** argv) {
     double every = static_cast<double>(std::max(1L, Option(argc, argv, L"--every", 10)));
     if (seconds <= 0) {
         std::printf(
-            "usage: soak_probe --seconds N [--every S] [--unix-pid PID] [--clock-ticks HZ] "
-            "[--seed N]\n");
+            "usage: soak_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID] "
+            "[--clock-ticks HZ] [--seed N]\n");
         return 2;
     }
     UnixProcess host;
     host.pid = Option(argc, argv, L"--unix-pid", 0);
     host.clockTicks = std::max(1L, Option(argc, argv, L"--clock-ticks", 100));
+    UnixProcess server = host;
+    server.pid = Option(argc, argv, L"--server-pid", 0);
     unsigned seed =
         static_cast<unsigned>(Option(argc, argv, L"--seed", static_cast<long>(GetTickCount())));
 
@@ -330,7 +352,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("soak: %.0f s, a row every %.0f s, seed %u\n", seconds, every, seed);
 
     probe::ReleaseGlyphs(window, glyphs + 5);
-    Soak soak(window, process, host, seed);
+    Soak soak(window, process, host, server, seed);
     soak.Header();
     soak.Run(seconds, every);
     soak.Summary();
