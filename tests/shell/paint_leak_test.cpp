@@ -72,8 +72,9 @@ TEST_F(PaintLeakTest, ThousandsOfPaintsHoldNoMoreObjectsThanTheFirstFew) {
         int paints;
     };
     // The big client costs the most (its off-screen bitmap), so most paints are of
-    // the smaller one, which draws the same calls. A full world is every third glyph a Brimto with its fan, the other five kinds
-    // in turn; its glyphs move and its fans step from tick to tick.
+    // the smaller one, which draws the same calls. A full world is every third glyph
+    // a Brimto with its fan, the other five kinds in turn; its glyphs move and its
+    // fans step from tick to tick.
     const Case cases[] = {
         {"100 glyphs of every kind, 1000 by 600", 100, {0, 0, surfaceWidth, surfaceHeight}, 600},
         {"100 glyphs, a client smaller than the world", 100, {0, 0, 320, 200}, 1500},
