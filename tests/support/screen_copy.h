@@ -1,5 +1,6 @@
 // What the screen shows, read back as a person would see it: the e2e driver's pictures
-// of the program and the start-up probe's count of painted pixels.
+// of the program, the start-up probe's count of painted pixels and the soak probe's
+// changes of the picture.
 #pragma once
 
 #include <windows.h>
