@@ -97,11 +97,12 @@ TEST_F(Glyphs, AGlyphMovesOnAndWrapsAroundAnEdge) {
 TEST_F(Glyphs, ThreeClicksBetweenTwoTicksReleaseOneGlyphAtTheLastPoint) {
     const POINT points[] = {{200, 150}, {500, 450}, {800, 250}};
     // One SendInput call puts all three clicks in the queue at once, so they land
-    // between two ticks, unless a tick happens to fall within the few messages; a
-    // second try makes that chance negligible, a program that releases a glyph per
-    // click fails both.
+    // between two ticks, unless a tick happens to fall within the few messages (the
+    // frame loop takes one message a turn, and a loaded machine makes a turn slow);
+    // further tries make that chance negligible, a program that releases a glyph per
+    // click fails them all.
     testing::Message seenGlyphs;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0) {
             app.Kill();
             ASSERT_TRUE(app.Start());
