@@ -7,11 +7,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 #include "tests/support/visible_windows.h"
 
 namespace probe {
+
+// The number after `name` on the command line, or `fallback` if it is not there.
+inline long Option(int argc, wchar_t** argv, const wchar_t* name, long fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::wcscmp(argv[i], name) == 0) return _wtol(argv[i + 1]);
+    return fallback;
+}
 
 inline double Seconds() {
     LARGE_INTEGER count, frequency;

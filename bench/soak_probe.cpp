@@ -34,7 +34,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <random>
 #include <vector>
 
@@ -47,12 +46,6 @@ namespace {
 constexpr DWORD timeoutMs = 20000;
 constexpr int glyphs = 100;
 constexpr double cadenceSeconds = 20.0;
-
-long Option(int argc, wchar_t** argv, const wchar_t* name, long fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::wcscmp(argv[i], name) == 0) return _wtol(argv[i + 1]);
-    return fallback;
-}
 
 // The Linux side of the program's Wine process, read through Wine's drive Z:.
 struct UnixProcess {
@@ -318,8 +311,8 @@ void Cadence(HWND window, double seconds) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    double seconds = static_cast<double>(Option(argc, argv, L"--seconds", 0));
-    double every = static_cast<double>(std::max(1L, Option(argc, argv, L"--every", 10)));
+    double seconds = static_cast<double>(probe::Option(argc, argv, L"--seconds", 0));
+    double every = static_cast<double>(std::max(1L, probe::Option(argc, argv, L"--every", 10)));
     if (seconds <= 0) {
         std::printf(
             "usage: soak_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID] "
@@ -327,12 +320,12 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     UnixProcess host;
-    host.pid = Option(argc, argv, L"--unix-pid", 0);
-    host.clockTicks = std::max(1L, Option(argc, argv, L"--clock-ticks", 100));
+    host.pid = probe::Option(argc, argv, L"--unix-pid", 0);
+    host.clockTicks = std::max(1L, probe::Option(argc, argv, L"--clock-ticks", 100));
     UnixProcess server = host;
-    server.pid = Option(argc, argv, L"--server-pid", 0);
+    server.pid = probe::Option(argc, argv, L"--server-pid", 0);
     unsigned seed =
-        static_cast<unsigned>(Option(argc, argv, L"--seed", static_cast<long>(GetTickCount())));
+        static_cast<unsigned>(probe::Option(argc, argv, L"--seed", static_cast<long>(GetTickCount())));
 
     HWND window = probe::WaitForPaintedWindow(timeoutMs);
     if (!window) return 1;

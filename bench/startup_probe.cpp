@@ -129,23 +129,17 @@ int Attach(int glyphs) {
     return 0;
 }
 
-int Count(int argc, wchar_t** argv, const wchar_t* option, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::wcscmp(argv[i], option) == 0) return std::max(0, _wtoi(argv[i + 1]));
-    return fallback;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    int glyphs = Count(argc, argv, L"--glyphs", 0);
+    int glyphs = static_cast<int>(std::max(0L, probe::Option(argc, argv, L"--glyphs", 0)));
     if (argc >= 2 && std::wcscmp(argv[1], L"--attach") == 0) return Attach(glyphs);
     if (argc < 2 || argv[1][0] == L'-') {
         std::printf(
             "usage: startup_probe PROGRAM [--runs N] [--glyphs N] | --attach [--glyphs N]\n");
         return 2;
     }
-    int runs = std::max(1, Count(argc, argv, L"--runs", 5));
+    int runs = static_cast<int>(std::max(1L, probe::Option(argc, argv, L"--runs", 5)));
 
     std::vector<double> frames;
     bool ok = true;
