@@ -515,10 +515,7 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
     EXPECT_NEAR(sum / stepIntervals.size(), 500, 60) << "the fan does not step every 500 ms";
 
     // And it ends as it should.
-    ASSERT_TRUE(app.ChooseMenuItem(0));
-    DWORD exitCode = 1234;
-    ASSERT_TRUE(app.WaitForExit(10000, &exitCode));
-    EXPECT_EQ(exitCode, 0u);
+    ExpectExitByTheMenu();
 }
 
 }  // namespace

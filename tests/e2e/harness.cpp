@@ -400,6 +400,13 @@ bool GlimwaxTest::WaitForEmpty(DWORD timeoutMs) {
                      timeoutMs);
 }
 
+void GlimwaxTest::ExpectExitByTheMenu() {
+    ASSERT_TRUE(app.ChooseMenuItem(0)) << "File > Exit could not be chosen";
+    DWORD exitCode = 1234;
+    ASSERT_TRUE(app.WaitForExit(10000, &exitCode)) << "glimwax.exe still runs";
+    EXPECT_EQ(exitCode, 0u);
+}
+
 void GlimwaxTest::SaveScreenshot(const std::wstring& suffix) {
     if (artifactDir.empty()) return;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

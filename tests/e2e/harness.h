@@ -144,6 +144,8 @@ class GlimwaxTest : public ::testing::Test {
     bool ReleaseMoving(POINT at, double minSpeed, Motion* motion);
     // Waits until the client area shows nothing but the window colour.
     bool WaitForEmpty(DWORD timeoutMs);
+    // Ends the program as File > Exit does and expects it gone with exit code 0.
+    void ExpectExitByTheMenu();
 
     Glimwax app;
 };

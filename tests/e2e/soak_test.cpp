@@ -89,10 +89,7 @@ TEST_F(Soak, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
 
     // Still painting, still taking clicks, and it ends as it should.
     EXPECT_TRUE(Release({500, 300}));
-    ASSERT_TRUE(app.ChooseMenuItem(0));
-    DWORD exitCode = 1234;
-    ASSERT_TRUE(app.WaitForExit(10000, &exitCode));
-    EXPECT_EQ(exitCode, 0u);
+    ExpectExitByTheMenu();
 }
 
 }  // namespace
