@@ -505,7 +505,9 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
     }
     printf("\n");
     EXPECT_EQ(fan.wrongSteps, 0) << "the fan turned other than one step clockwise";
-    EXPECT_GE(stepsAfter, 10) << "the fan took too few steps after the wrap";
+    // About 14 steps fall in the watch after the wrap; a glyph passing through the fan
+    // hides some of them, a fan that stood still at the wrap shows none.
+    EXPECT_GE(stepsAfter, 5) << "the fan took too few steps after the wrap";
     ASSERT_FALSE(stepIntervals.empty()) << "no two steps of the fan were seen in a row";
     for (const int64_t interval : stepIntervals) {
         EXPECT_TRUE(interval >= 300 && interval <= 750) << "steps " << interval << " ms apart";
