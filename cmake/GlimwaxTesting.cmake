@@ -17,7 +17,7 @@ endif()
 # Under Wine every test shares the build tree's prefix and one running wineserver,
 # started before the first test and ended after the last (or, should the run be
 # interrupted, once idle for a minute). A layer that needs other settings or a server
-# of its own runs in a linked copy of that prefix (cmake/wine-run --from), made by
+# of its own runs in a linked copy of that prefix (tools/wine/run --from), made by
 # the build after it.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     # The prefix is made by the build, once, so no test pays for it.

@@ -5,7 +5,7 @@
 #
 # Runs the end-to-end driver against glimwax.exe on a virtual X display of its own,
 # in a Wine prefix of its own (with --from BASE, a linked copy of BASE, as
-# cmake/wine-run says) whose programs all share one Wine desktop: Wine then draws
+# tools/wine/run says) whose programs all share one Wine desktop: Wine then draws
 # captions, menus and dialogs itself, and screen coordinates are those of the X root
 # window. Every process started here is ended here, whatever the outcome. --prepare
 # only makes the prefix and its desktop.
@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 width=1280 height=1024
-desktop=("$repo/cmake/wine-desktop" "$prefix" "$arch" "${from[@]}" --size "${width}x${height}")
+desktop=("$repo/tools/wine/session" "$prefix" "$arch" "${from[@]}" --size "${width}x${height}")
 if [ -n "$prefix" ] && [ -n "$prepare" ]; then
     exec "${desktop[@]}" --prepare
 fi

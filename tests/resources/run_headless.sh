@@ -3,7 +3,7 @@
 #
 # Runs a Windows test program that makes real windows and dialogs, with no X server:
 # in a Wine prefix of its own (with --from BASE, a linked copy of BASE, as
-# cmake/wine-run says) whose desktop uses Wine's display-less graphics driver.
+# tools/wine/run says) whose desktop uses Wine's display-less graphics driver.
 # The build tree's shared prefix cannot serve: its desktop is made without a display
 # and then refuses every window. The server of this prefix starts and ends here (a
 # server left on it by an earlier run is ended first), and with it every process the
@@ -11,7 +11,7 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run="$here/../../cmake/wine-run"
+wine_run="$here/../../tools/wine/run"
 if [ $# -lt 3 ]; then
     echo "usage: $0 PREFIX ARCH [--from BASE] --prepare | PROGRAM [ARGS...]" >&2
     exit 2
@@ -25,7 +25,7 @@ if [ "$1" = --from ]; then
 fi
 
 "$wine_run" "$prefix" "$arch" "${from[@]}" --prepare || exit 1
-. "$here/../../cmake/wine-env"
+. "$here/../../tools/wine/env"
 
 # One run at a time: a second would share, and then end, this run's server.
 exec 8>"$prefix.headless.lock"
