@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# run_e2e.sh --prefix DIR [--arch ARCH] [--from BASE] --artifacts DIR [--timeout SECONDS]
-#            [--tick-wrap-in SECONDS --clock-shift LIBRARY] DRIVER GLIMWAX [DRIVER ARGS...]
-# run_e2e.sh --prefix DIR [--arch ARCH] [--from BASE] --prepare
+# drive.sh --prefix DIR [--arch ARCH] [--from BASE] --artifacts DIR [--timeout SECONDS]
+#          [--tick-wrap-in SECONDS --clock-shift LIBRARY] DRIVER GLIMWAX [DRIVER ARGS...]
+# drive.sh --prefix DIR [--arch ARCH] [--from BASE] --prepare
 #
 # Runs the end-to-end driver against glimwax.exe on a virtual X display of its own,
 # in a Wine prefix of its own (with --from BASE, a linked copy of BASE, as
