@@ -3,7 +3,7 @@
 // display, with the wineserver already up.
 //
 //   startup_probe PROGRAM [--runs N] [--glyphs N]
-//       Starts PROGRAM N times (default 5). Each run: the clock starts right before
+//       Starts PROGRAM (a Windows path, or a Linux one as the build names it) N times (default 5). Each run: the clock starts right before
 //       CreateProcessW; the window counts as shown once a visible top-level window of
 //       the program's class belongs to the new process; the first frame counts as
 //       painted once the middle pixel of its client area, read back from the screen,
@@ -25,10 +25,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "bench/probe_window.h"
 #include "tests/support/screen_copy.h"
+#include "tests/support/windows_path.h"
 
 namespace {
 
@@ -140,12 +142,13 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     int runs = static_cast<int>(std::max(1L, probe::Option(argc, argv, L"--runs", 5)));
+    const std::wstring program = WindowsPathOf(argv[1]);
 
     std::vector<double> frames;
     bool ok = true;
     for (int run = 0; run < runs; ++run) {
         Timing timing = {};
-        bool done = Run(argv[1], run == runs - 1 ? glyphs : 0, timing);
+        bool done = Run(program.c_str(), run == runs - 1 ? glyphs : 0, timing);
         std::printf(
             "run %d: window shown after %.1f ms, first frame painted after %.1f ms "
             "(middle pixel first %06lX, %d reads)\n",

@@ -1,5 +1,5 @@
 // Across the wrap of the tick count. Run only with the monotonic clocks of the whole
-// Wine session moved forward (run_e2e.sh --tick-wrap-in), so that GetTickCount passes
+// Wine session moved forward (tools/wine/session --tick-wrap-in), so that GetTickCount passes
 // 2^32 ms and starts again from 0 a little while after the program starts: the driver
 // watches the program before and after that moment and finds it going on as before.
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The end-to-end driver: runs inside the same Wine prefix and on the same desktop as
-// the program it tests.
+// the program it tests. Paths may be Linux paths, as the build names them.
 //   glimwax_e2e --glimwax=<path of glimwax.exe> [--artifacts=<folder>] [--soak-seed=N]
 //               [gtest flags]
 #include <windows.h>
@@ -11,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/windows_path.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ int main(int argc, char** argv) {
         const char* artifacts = "--artifacts=";
         const char* seed = "--soak-seed=";
         if (strncmp(argv[i], glimwax, strlen(glimwax)) == 0)
-            e2e::glimwaxPath = Widen(argv[i] + strlen(glimwax));
+            e2e::glimwaxPath = WindowsPathOf(Widen(argv[i] + strlen(glimwax)));
         else if (strncmp(argv[i], artifacts, strlen(artifacts)) == 0)
-            e2e::artifactDir = Widen(argv[i] + strlen(artifacts));
+            e2e::artifactDir = WindowsPathOf(Widen(argv[i] + strlen(artifacts)));
         else if (strncmp(argv[i], seed, strlen(seed)) == 0)
             e2e::soakSeed = argv[i] + strlen(seed);
     }
