@@ -35,16 +35,22 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "bench/probe_window.h"
+#include "bench/probe_actions.h"
+#include "tests/support/command_line.h"
 #include "tests/support/gdi_objects.h"
+#include "tests/support/main_window.h"
+#include "tests/support/program_facts.h"
 #include "tests/support/screen_copy.h"
+#include "tests/support/stopwatch.h"
+#include "tests/support/windows_path.h"
 
 namespace {
 
 constexpr DWORD timeoutMs = 20000;
-constexpr int glyphs = 100;
+constexpr int glyphs = tableSize;
 constexpr double cadenceSeconds = 20.0;
 
 // The Linux side of the program's Wine process, read through Wine's drive Z:.
@@ -52,10 +58,14 @@ struct UnixProcess {
     long pid = 0;
     long clockTicks = 100;
 
+    // The process's file /proc/PID/`file`, opened for reading.
+    FILE* OpenFile(const char* file, const wchar_t* mode) const {
+        const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+        return _wfopen(WindowsPathOf(path.c_str()).c_str(), mode);
+    }
+
     bool Open(const char* file, char* line, int size, const char* key) const {
-        char path[64];
-        std::snprintf(path, sizeof path, "Z:\\proc\\%ld\\%s", pid, file);
-        FILE* in = std::fopen(path, "r");
+        FILE* in = OpenFile(file, L"r");
         if (!in) return false;
         bool found = false;
         while (std::fgets(line, size, in))
@@ -91,9 +101,7 @@ struct UnixProcess {
 
     // Whether PID is the program: its command line names glimwax.exe.
     bool IsGlimwax() const {
-        char path[64];
-        std::snprintf(path, sizeof path, "Z:\\proc\\%ld\\cmdline", pid);
-        FILE* in = std::fopen(path, "rb");
+        FILE* in = OpenFile("cmdline", L"rb");
         if (!in) return false;
         char text[4096];
         size_t length = std::fread(text, 1, sizeof text - 1, in);
@@ -114,7 +122,7 @@ struct CpuMeter {
 
     double Share() {
         double cpu = process.CpuSeconds();
-        double wall = probe::Seconds();
+        double wall = Seconds();
         double share = -1.0;
         if (cpu >= 0 && lastCpu >= 0 && wall > lastWall)
             share = (cpu - lastCpu) / (wall - lastWall) * 100.0;
@@ -205,7 +213,7 @@ class Soak {
             int y =
                 std::uniform_int_distribution<int>(0, std::max(0L, client_.bottom - 1))(random_);
             probe::PostClick(window_, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, x, y);
-            Sleep(150);
+            Sleep(program_facts::aTickAndAHalf);
             probe::PostClick(window_, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, x, y);
         }
         ++inputs_;
@@ -213,11 +221,11 @@ class Soak {
 
     // Random inputs every 2 to 4 seconds and a row every `every` seconds, for `seconds`.
     void Run(double seconds, double every) {
-        double start = probe::Seconds();
+        double start = Seconds();
         double nextRow = 0.0;
         double nextInput = NextInputDelay();
         for (;;) {
-            double elapsed = probe::Seconds() - start;
+            double elapsed = Seconds() - start;
             if (elapsed >= nextRow) {
                 PrintRow(elapsed);
                 nextRow += every;
@@ -272,7 +280,7 @@ double Percentile(const std::vector<double>& sorted, double share) {
 // every tick the picture changes every tick; the resolution is the time one copy
 // takes, printed beside.
 void Cadence(HWND window, double seconds) {
-    const RECT area = probe::ClientOnScreen(window);
+    const RECT area = ClientOnScreen(window);
     std::vector<std::uint32_t> last = CopyScreen(area);
     if (last.empty()) {
         std::printf("tick cadence: the client area is empty\n");
@@ -280,11 +288,11 @@ void Cadence(HWND window, double seconds) {
     }
     std::vector<double> changes;
     long copies = 0;
-    double start = probe::Seconds();
+    double start = Seconds();
     double now = start;
     while (now - start < seconds) {
         std::vector<std::uint32_t> pixels = CopyScreen(area);
-        now = probe::Seconds();
+        now = Seconds();
         ++copies;
         if (pixels != last) {
             changes.push_back(now);
@@ -311,8 +319,8 @@ void Cadence(HWND window, double seconds) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    double seconds = static_cast<double>(probe::Option(argc, argv, L"--seconds", 0));
-    double every = static_cast<double>(std::max(1L, probe::Option(argc, argv, L"--every", 10)));
+    double seconds = static_cast<double>(NumberOption(argc, argv, L"--seconds", 0));
+    double every = static_cast<double>(std::max(1L, NumberOption(argc, argv, L"--every", 10)));
     if (seconds <= 0) {
         std::printf(
             "usage: soak_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID] "
@@ -320,12 +328,12 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     UnixProcess host;
-    host.pid = probe::Option(argc, argv, L"--unix-pid", 0);
-    host.clockTicks = std::max(1L, probe::Option(argc, argv, L"--clock-ticks", 100));
+    host.pid = NumberOption(argc, argv, L"--unix-pid", 0);
+    host.clockTicks = std::max(1L, NumberOption(argc, argv, L"--clock-ticks", 100));
     UnixProcess server = host;
-    server.pid = probe::Option(argc, argv, L"--server-pid", 0);
-    unsigned seed =
-        static_cast<unsigned>(probe::Option(argc, argv, L"--seed", static_cast<long>(GetTickCount())));
+    server.pid = NumberOption(argc, argv, L"--server-pid", 0);
+    unsigned seed = static_cast<unsigned>(
+        NumberOption(argc, argv, L"--seed", static_cast<long>(GetTickCount())));
 
     HWND window = probe::WaitForPaintedWindow(timeoutMs);
     if (!window) return 1;
@@ -357,11 +365,11 @@ int wmain(int argc, wchar_t** argv) {
     Cadence(window, cadenceSeconds);
 
     DWORD_PTR answer = 0;
-    double asked = probe::Seconds();
+    double asked = Seconds();
     bool answered =
         SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
     if (answered)
-        std::printf("answers a message: yes, in %.1f ms\n", (probe::Seconds() - asked) * 1000.0);
+        std::printf("answers a message: yes, in %.1f ms\n", (Seconds() - asked) * 1000.0);
     else
         std::printf("answers a message: NO (error %lu)\n", GetLastError());
     bool closed = probe::Close(window, process);

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/glyphs.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/program_facts.h"
 
 namespace e2e {
 namespace {
@@ -227,7 +228,8 @@ class Watch {
             std::vector<POINT> others;
             Look(&others);
             for (const POINT found : others) {
-                if (Distance(found, at) > 50.0 * (clock_.Now() - clicked) / 1000 + 2) continue;
+                if (Distance(found, at) > program_facts::FarthestTravel(clock_.Now() - clicked) + 2)
+                    continue;
                 Track track;
                 track.name = name;
                 track.last = found;
@@ -254,7 +256,7 @@ class Watch {
         while (clock_.Now() - clicked < 3000) {
             std::vector<POINT> others;
             if (!Look(&others)) continue;
-            const double reach = 50.0 * (clock_.Now() - gone.lastAt) / 1000 + 2;
+            const double reach = program_facts::FarthestTravel(clock_.Now() - gone.lastAt) + 2;
             if (std::none_of(others.begin(), others.end(), [&](POINT p) {
                     return WrappedDistance(p, gone.last, width_, height_) <= reach;
                 }))
@@ -297,7 +299,7 @@ class Watch {
             const Track& track = tracks_[t];
             const double seconds = (at - track.lastAt) / 1000.0;
             POINT expected = track.last;
-            double reach = 50 * seconds + 4;
+            double reach = topSpeed * seconds + 4;
             if (track.velocityKnown) {
                 expected = {Wrap(track.last.x + std::lround(track.vx * seconds), width_),
                             Wrap(track.last.y + std::lround(track.vy * seconds), height_)};
@@ -450,9 +452,10 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
            "at most %lld; %d of all %zu changes timed within 40 ms\n",
            intervals.size(), Median(intervals), static_cast<long long>(*slowest),
            watch.sharpChanges(), watch.changes().size());
-    EXPECT_GE(intervals.size(), 0.6 * (1000 + watchAfterWrap) / 101)
+    EXPECT_GE(intervals.size(), 0.6 * (1000 + watchAfterWrap) / program_facts::soonestTick)
         << "too few ticks around the wrap";
-    EXPECT_NEAR(Median(intervals), 101, 25) << "the picture does not change every 100 ms or so";
+    EXPECT_NEAR(Median(intervals), program_facts::soonestTick, 25)
+        << "the picture does not change every 100 ms or so";
     EXPECT_LE(*slowest, 500) << "the picture stood still around the wrap";
 
     // Each glyph goes on along the line it followed before the wrap.

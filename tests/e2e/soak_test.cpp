@@ -7,6 +7,7 @@
 
 #include "tests/e2e/glyphs.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/program_facts.h"
 
 namespace e2e {
 namespace {
@@ -67,9 +68,9 @@ TEST_F(Soak, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
         Pause(std::uniform_int_distribution<DWORD>(0, 40)(random));
     }
     // Then clicks a tick apart: more than enough to fill the world.
-    for (int i = 0; i < 110; ++i, ++leftClicks) {
+    for (int i = 0; i < tableSize + 10; ++i, ++leftClicks) {
         Click(anywhere());
-        Pause(150);
+        Pause(program_facts::aTickAndAHalf);
     }
     printf("soak: %d left clicks in all\n", leftClicks);
     ASSERT_TRUE(app.Running()) << "glimwax.exe ended during the soak";
@@ -77,10 +78,10 @@ TEST_F(Soak, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
 
     // Each right click removes at most one glyph, one per tick: if 100 of them, a
     // tick apart, leave the world empty, it held no more than 100.
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < tableSize; ++i) {
         Click(app.ToScreen({client.right / 2, client.bottom / 2}), Button::right);
-        Pause(200);
-        if (i == 98) {
+        Pause(2 * tickInterval);
+        if (i == tableSize - 2) {
             EXPECT_GT(Foreground(app.CaptureClient(), app.Background()), 0)
                 << "99 right clicks emptied the world: it never reached 100 glyphs";
         }
