@@ -1,0 +1,178 @@
+// Across the wrap of the tick count. Run only with the monotonic clocks of the whole
+// Wine session moved forward (tools/wine/session --tick-wrap-in), so that GetTickCount
+// passes 2^32 ms and starts again from 0 a little while after the program starts: the
+// driver follows glyphs before and after that moment (glyph_tracker.h) and finds the
+// program going on as before.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "entities/ray_fan.h"
+#include "tests/e2e/glyph_tracker.h"
+#include "tests/e2e/harness.h"
+#include "tests/support/program_facts.h"
+
+namespace e2e {
+namespace {
+
+constexpr int64_t watchAfterWrap = 7000;
+
+using ClockWrap = GlimwaxTest;
+
+TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
+    GlyphTracker tracker(app);
+    UnwrappedClock& clock = tracker.clock();
+    const DWORD first = GetTickCount();
+    printf("tick count at start %lu, %lld ms before its wrap\n", first, clockSpan - first);
+    ASSERT_LT(clockSpan - first, 180000)
+        << "the tick count is not near its wrap: the clock shift did not reach this Wine";
+
+    // A Brimto, the glyph with a fan, and two glyphs without, one of them fast enough
+    // to move a pixel or more on every tick. Kinds and speeds are random: a glyph that
+    // is not wanted is removed again.
+    RECT client;
+    GetClientRect(app.window(), &client);
+    const LONG w = client.right, h = client.bottom;
+    // Released on the middle line, a glyph too slow to cross an edge quickly does not
+    // reach one before the watch ends; a glyph cut by an edge is not seen.
+    const std::vector<POINT> spots = {{w / 4, h / 2}, {w / 2, h / 2}, {3 * w / 4, h / 2}};
+    bool haveFan = false, haveFast = false;
+    int without = 0;
+    for (int attempt = 0; attempt < 40 && !(haveFan && without == 2); ++attempt) {
+        const POINT at = tracker.FreestOf(spots);
+        Track* track = tracker.Release(at, "");
+        ASSERT_NE(track, nullptr) << "no glyph showed after a click at " << at.x << "," << at.y;
+        bool keep = false;
+        if (track->fan) {
+            keep = !haveFan;
+            if (keep) track->name = "Brimto";
+            haveFan = haveFan || keep;
+        } else if (without < 2) {
+            if (haveFast) {
+                keep = true;
+            } else {
+                tracker.LookFor(800);
+                const TrackedPosition& from = track->positions.front();
+                const TrackedPosition& to = track->positions.back();
+                const double speed = std::hypot(to.x - from.x, to.y - from.y) * 1000 /
+                                     std::max<int64_t>(1, to.at - from.at);
+                keep = haveFast = speed >= 20;
+            }
+            if (keep) track->name = without++ == 0 ? "first" : "second";
+        }
+        if (!keep) {
+            ASSERT_TRUE(tracker.RemoveNewest()) << "a right click did not remove the newest glyph";
+        }
+    }
+    ASSERT_TRUE(haveFan && without == 2) << "40 clicks did not release the glyphs wanted";
+    for (const Track& track : tracker.tracks())
+        printf("glyph %s released at %.0f,%.0f%s\n", track.name, track.positions.front().x,
+               track.positions.front().y, track.fan ? ", with a fan" : "");
+
+    const int64_t ready = clock.Now();
+    printf("glyphs ready %lld ms before the wrap\n", static_cast<long long>(clockSpan - ready));
+    ASSERT_GT(clockSpan - ready, 3000) << "the tick count came too near its wrap before the glyphs "
+                                          "were ready: give the run a longer lead";
+    while (clock.Now() < clockSpan + watchAfterWrap) tracker.Look();
+
+    // The wrap came while the driver watched.
+    ASSERT_EQ(clock.wrapsSeen().size(), 1u) << "the tick count did not wrap during the watch";
+    printf("GetTickCount went from %lu to %lu\n", clock.wrapsSeen()[0].first,
+           clock.wrapsSeen()[0].second);
+    std::vector<int64_t> intervals;
+    int64_t previous = -1;
+    printf("picture changes around the wrap, by GetTickCount:");
+    for (const auto& change : tracker.changes()) {
+        if (change.at >= clockSpan - 600 && change.at < clockSpan + 600) printf(" %lu", change.raw);
+        if (change.at < clockSpan - 1000) continue;
+        if (previous >= 0) intervals.push_back(change.at - previous);
+        previous = change.at;
+    }
+    printf("\n");
+    // Up to the end of the watch, so that a picture that stops changing counts too.
+    if (previous >= 0) intervals.push_back(clock.Now() - previous);
+    const auto slowest = std::max_element(intervals.begin(), intervals.end());
+    ASSERT_NE(slowest, intervals.end()) << "the picture stopped changing before the wrap";
+    printf(
+        "%zu picture changes from 1 s before the wrap to the end, median %.0f ms apart, "
+        "at most %lld; %d of all %zu changes timed within 40 ms\n",
+        intervals.size(), Median(intervals), static_cast<long long>(*slowest),
+        tracker.closelyTimedChanges(), tracker.changes().size());
+    EXPECT_GE(intervals.size(), 0.6 * (1000 + watchAfterWrap) / program_facts::soonestTick)
+        << "too few ticks around the wrap";
+    EXPECT_NEAR(Median(intervals), program_facts::soonestTick, 25)
+        << "the picture does not change every 100 ms or so";
+    EXPECT_LE(*slowest, 500) << "the picture stood still around the wrap";
+
+    // Each glyph goes on along the line it followed before the wrap.
+    for (const Track& track : tracker.tracks()) {
+        SCOPED_TRACE(testing::Message() << "glyph " << track.name);
+        // A new glyph stands still for its first tick.
+        const int64_t moving = std::max(track.positions.front().at + 300, clockSpan - 8000);
+        const Line before = Fit(track.positions, moving, clockSpan, clockSpan);
+        const Line after = Fit(track.positions, clockSpan, clockSpan + watchAfterWrap, clockSpan);
+        double worst = 0;
+        for (const TrackedPosition& position : track.positions) {
+            if (!position.closelyTimed || position.at < clockSpan) continue;
+            const double t = (position.at - clockSpan) / 1000.0;
+            worst =
+                std::max(worst, std::hypot(position.x - before.XAt(t), position.y - before.YAt(t)));
+        }
+        printf(
+            "glyph %s: before the wrap %d positions over %.1f s, %.2f,%.2f px/s; after it %d "
+            "positions "
+            "over %.1f s",
+            track.name, before.count, before.span, before.vx, before.vy, after.count, after.span);
+        if (before.span < 2.0 || after.span < 2.0) {
+            printf("\n");
+            ADD_FAILURE() << "followed for too short a time before or after the wrap: not seen "
+                             "where its motion leads";
+            continue;
+        }
+        printf(", %.2f,%.2f px/s; at the wrap %.2f px apart; at most %.2f px off the line before\n",
+               after.vx, after.vy, std::hypot(after.x0 - before.x0, after.y0 - before.y0), worst);
+        EXPECT_NEAR(after.vx, before.vx, 1.0) << "horizontal speed changed";
+        EXPECT_NEAR(after.vy, before.vy, 1.0) << "vertical speed changed";
+        EXPECT_LE(std::hypot(after.x0 - before.x0, after.y0 - before.y0), 3.0)
+            << "the glyph jumped at the wrap";
+        EXPECT_LE(worst, 4.0) << "the glyph left the line it followed before the wrap";
+    }
+
+    // The fan turns one step at a time, every 500 ms, before the wrap and after it.
+    const Track& fan = *std::find_if(tracker.tracks().begin(), tracker.tracks().end(),
+                                     [](const Track& track) { return track.fan; });
+    std::vector<int64_t> stepIntervals;
+    int stepsAfter = 0;
+    printf("fan steps around the wrap, ms from it:");
+    for (size_t i = 0; i < fan.steps.size(); ++i) {
+        const int64_t at = fan.steps[i].at;
+        if (at < clockSpan - 2000) continue;
+        printf(" %lld", at - clockSpan);
+        if (at >= clockSpan) ++stepsAfter;
+        // A step seen only after pictures without the fan may have come earlier.
+        if (i > 0 && !fan.steps[i].afterGap && !fan.steps[i - 1].afterGap &&
+            fan.steps[i - 1].at >= clockSpan - 2000)
+            stepIntervals.push_back(at - fan.steps[i - 1].at);
+    }
+    printf("\n");
+    EXPECT_EQ(fan.wrongSteps, 0) << "the fan turned other than one step clockwise";
+    // About 14 steps fall in the watch after the wrap; a glyph passing through the fan
+    // hides some of them, a fan that stood still at the wrap shows none.
+    EXPECT_GE(stepsAfter, 5) << "the fan took too few steps after the wrap";
+    ASSERT_FALSE(stepIntervals.empty()) << "no two steps of the fan were seen in a row";
+    for (const int64_t interval : stepIntervals) {
+        EXPECT_TRUE(interval >= 300 && interval <= 750) << "steps " << interval << " ms apart";
+    }
+    double sum = 0;
+    for (const int64_t interval : stepIntervals) sum += interval;
+    EXPECT_NEAR(sum / stepIntervals.size(), Rays::stepInterval, 60)
+        << "the fan does not step every 500 ms";
+
+    // And it ends as it should.
+    ExpectExitByTheMenu();
+}
+
+}  // namespace
+}  // namespace e2e
