@@ -15,7 +15,7 @@ namespace e2e {
 
 std::wstring glimwaxPath;
 std::wstring artifactDir;
-std::string soakSeed;
+std::string stormSeed;
 
 Frame CaptureScreen(const RECT& area) {
     Frame frame;

@@ -1,7 +1,7 @@
 // Drives a running glimwax.exe for a long while and prints how it holds up. Runs
-// under Wine beside the program, on the same display; bench/soak starts both.
+// under Wine beside the program, on the same display; bench/endurance starts both.
 //
-//   soak_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID]
+//   endurance_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID]
 //              [--clock-ticks HZ] [--seed N]
 //
 // Finds the program's window, waits for its first frame, releases 100 glyphs by left
@@ -156,9 +156,9 @@ void PrintFigure(double value, const char* format) {
         std::printf(format, value);
 }
 
-class Soak {
+class Endurance {
   public:
-    Soak(HWND window, HANDLE process, UnixProcess host, UnixProcess server, unsigned seed)
+    Endurance(HWND window, HANDLE process, UnixProcess host, UnixProcess server, unsigned seed)
         : window_(window), process_(process), host_(host), random_(seed) {
         programCpu_.process = host;
         serverCpu_.process = server;
@@ -236,7 +236,7 @@ class Soak {
                 nextInput = elapsed + NextInputDelay();
             }
             if (WaitForSingleObject(process_, 50) == WAIT_OBJECT_0) {
-                std::printf("the program ended during the soak, after %.0f s\n", elapsed);
+                std::printf("the program ended during the run, after %.0f s\n", elapsed);
                 ended_ = true;
                 return;
             }
@@ -323,7 +323,7 @@ int wmain(int argc, wchar_t** argv) {
     double every = static_cast<double>(std::max(1L, NumberOption(argc, argv, L"--every", 10)));
     if (seconds <= 0) {
         std::printf(
-            "usage: soak_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID] "
+            "usage: endurance_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID] "
             "[--clock-ticks HZ] [--seed N]\n");
         return 2;
     }
@@ -350,14 +350,14 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("process %ld is not glimwax.exe: no rss or cpu figures\n", host.pid);
         host.pid = 0;
     }
-    std::printf("soak: %.0f s, a row every %.0f s, seed %u\n", seconds, every, seed);
+    std::printf("endurance: %.0f s, a row every %.0f s, seed %u\n", seconds, every, seed);
 
     probe::ReleaseGlyphs(window, glyphs + 5);
-    Soak soak(window, process, host, server, seed);
-    soak.Header();
-    soak.Run(seconds, every);
-    soak.Summary();
-    if (soak.ended()) {
+    Endurance endurance(window, process, host, server, seed);
+    endurance.Header();
+    endurance.Run(seconds, every);
+    endurance.Summary();
+    if (endurance.ended()) {
         CloseHandle(process);
         return 1;
     }
