@@ -72,16 +72,40 @@ function(glimwax_wine_session var)
         endif()
     endif()
     file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${ARG_PREFIX})
-    add_custom_command(OUTPUT ${ARG_PREFIX}/.glimwax-ready
-        COMMAND ${GLIMWAX_WINE_TOOLS}/prefix ${ARG_PREFIX} ${GLIMWAX_WINEARCH}
-            --from ${GLIMWAX_WINEPREFIX} ${settings}
-        DEPENDS ${GLIMWAX_WINEPREFIX}/.glimwax-ready
-        COMMENT "Linking the Wine prefix ${name}")
     string(MAKE_C_IDENTIFIER ${name} target)
-    add_custom_target(${target} ALL DEPENDS ${ARG_PREFIX}/.glimwax-ready)
-    add_dependencies(${target} wine_prefix)
+    # Sessions of one layer may share its copy, and so take turns.
+    if(NOT TARGET ${target})
+        add_custom_command(OUTPUT ${ARG_PREFIX}/.glimwax-ready
+            COMMAND ${GLIMWAX_WINE_TOOLS}/prefix ${ARG_PREFIX} ${GLIMWAX_WINEARCH}
+                --from ${GLIMWAX_WINEPREFIX} ${settings}
+            DEPENDS ${GLIMWAX_WINEPREFIX}/.glimwax-ready
+            COMMENT "Linking the Wine prefix ${name}")
+        add_custom_target(${target} ALL DEPENDS ${ARG_PREFIX}/.glimwax-ready)
+        add_dependencies(${target} wine_prefix)
+    endif()
     set(${var} ${session} PARENT_SCOPE)
     set(${var}_RUN ${GLIMWAX_WINE_TOOLS}/run ${ARG_PREFIX} ${GLIMWAX_WINEARCH} PARENT_SCOPE)
+endfunction()
+
+# glimwax_session_test(NAME LABEL label [SIZE WxH | HEADLESS])
+# The test program NAME, a target of this folder, under Wine in a session of its layer's
+# own (glimwax_wine_session, with the copy in this folder's wineprefix) and ended well
+# inside the test's timeout should it hang, so that the server and the display still go
+# with it; elsewhere run as it is.
+function(glimwax_session_test name)
+    cmake_parse_arguments(ARG "HEADLESS" "LABEL;SIZE" "" ${ARGN})
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set(kind SIZE ${ARG_SIZE})
+        if(ARG_HEADLESS)
+            set(kind HEADLESS)
+        endif()
+        glimwax_wine_session(session PREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix ${kind})
+        add_test(NAME ${name} COMMAND ${session} --time-limit 300 --
+            ${session_RUN} $<TARGET_FILE:${name}> --gtest_color=no)
+    else()
+        add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 600)
 endfunction()
 
 # glimwax_add_gtest(NAME LABEL label SOURCES ... LIBRARIES ...)
