@@ -66,8 +66,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, PWSTR comman
     RegisterMainWindowClass(instance);
     appInstance = instance;
 
-    HWND window = CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, 200, 200,
-                                  1016, 659, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, mainWindowX,
+                                  mainWindowY, mainWindowWidth, mainWindowHeight, nullptr, nullptr,
+                                  instance, nullptr);
     if (!window) return 0;
     ShowWindow(window, show);
     UpdateWindow(window);

@@ -3,6 +3,12 @@
 
 #include "platform/platform.h"
 
+// Where start-up opens the main window, and its outer size, in screen pixels.
+constexpr int mainWindowX = 200;
+constexpr int mainWindowY = 200;
+constexpr int mainWindowWidth = 1016;
+constexpr int mainWindowHeight = 659;
+
 // Registers the main window's class under windowClassName, with WndProc, the
 // program's icons and menu and the arrow cursor.
 void RegisterMainWindowClass(HINSTANCE instance);

@@ -17,13 +17,17 @@
 
 #include "app/shell.h"
 #include "bench/alloc_counter.h"
-#include "bench/bench_world.h"
+#include "tests/support/command_line.h"
 #include "tests/support/dib_section.h"
+#include "tests/support/fixture_world.h"
+#include "tests/support/stopwatch.h"
+#include "world/world.h"
 
 namespace {
 
-constexpr LONG clientWidth = 1000;
-constexpr LONG clientHeight = 600;
+// The extent the program starts with, the one the fixture world spreads its glyphs over.
+constexpr LONG clientWidth = startWidth;
+constexpr LONG clientHeight = startHeight;
 
 // ---- The stand-ins: each counts its call and answers success or a made-up handle.
 
@@ -108,13 +112,6 @@ void PointSlots(bool atStandIns) {
 
 // ---- Timing
 
-double Now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::size_t middle = values.size() / 2;
@@ -136,10 +133,10 @@ Figures Measure(HDC target, int rounds, int paints) {
     Figures figures = {};
     for (int round = 0; round < rounds; ++round) {
         std::size_t allocated = bench::CurrentAllocationCounts().allocations;
-        double start = Now();
+        double start = Seconds();
         for (int i = 0; i < paints; ++i) PaintWorld(target, client);
         GdiFlush();
-        double stop = Now();
+        double stop = Seconds();
         allocations += bench::CurrentAllocationCounts().allocations - allocated;
         real.push_back((stop - start) / paints);
 
@@ -147,9 +144,9 @@ Figures Measure(HDC target, int rounds, int paints) {
         PointSlots(true);
         standInCalls = 0;
         SetLastError(0);
-        start = Now();
+        start = Seconds();
         for (int i = 0; i < paints; ++i) PaintWorld(madeUpHandle, client);
-        own.push_back((Now() - start) / paints);
+        own.push_back((Seconds() - start) / paints);
         figures.reachedGdi = figures.reachedGdi || GetLastError() != 0;
         PointSlots(false);
         figures.calls = standInCalls / paints;
@@ -160,17 +157,11 @@ Figures Measure(HDC target, int rounds, int paints) {
     return figures;
 }
 
-int ParseCount(int argc, char** argv, const char* option, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0) return std::max(1, std::atoi(argv[i + 1]));
-    return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = ParseCount(argc, argv, "--rounds", 21);
-    int paints = ParseCount(argc, argv, "--paints", 20);
+    int rounds = static_cast<int>(std::max(1L, NumberOption(argc, argv, "--rounds", 21)));
+    int paints = static_cast<int>(std::max(1L, NumberOption(argc, argv, "--paints", 20)));
     if (!FindSlots()) return 1;
 
     // The target: a memory device context holding a 32-bit DIB section, no display.
@@ -190,12 +181,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     double worstShare = 0.0;
     for (int glyphs : {0, 100}) {
-        bench::BuildWorld(glyphs);
+        fixture::BuildWorld(glyphs);
         char label[64];
         std::snprintf(label, sizeof label, "%s (%d glyphs, %d Brimto)", glyphs ? "full" : "empty",
-                      bench::CountGlyphs(), bench::CountBrimtos());
+                      fixture::CountGlyphs(), fixture::CountBrimtos());
         Figures figures = Measure(target, rounds, paints);
-        bench::ClearWorld();
+        fixture::ClearWorld();
         if (figures.reachedGdi) {
             std::printf(
                 "paint_bench: %s: a stand-in paint reached GDI; a platform call of "

@@ -3,8 +3,9 @@
 // display, with the wineserver already up.
 //
 //   startup_probe PROGRAM [--runs N] [--glyphs N]
-//       Starts PROGRAM N times (default 5). Each run: the clock starts right before
-//       CreateProcessW; the window counts as shown once a visible top-level window of
+//       Starts PROGRAM (a Windows path, or a Linux one as the build names it) N times
+//       (default 5). Each run: the clock starts right before CreateProcessW; the
+//       window counts as shown once a visible top-level window of
 //       the program's class belongs to the new process; the first frame counts as
 //       painted once the middle pixel of its client area, read back from the screen,
 //       shows the window colour. With --glyphs, the last run then releases that many
@@ -25,24 +26,27 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
-#include "bench/probe_window.h"
+#include "bench/probe_actions.h"
+#include "tests/support/command_line.h"
+#include "tests/support/main_window.h"
 #include "tests/support/screen_copy.h"
+#include "tests/support/stopwatch.h"
+#include "tests/support/windows_path.h"
 
 namespace {
 
 using probe::ClientMiddleOnScreen;
-using probe::MainWindowOf;
 using probe::ReleaseGlyphs;
 using probe::ScreenPixel;
-using probe::Seconds;
 
 constexpr DWORD timeoutMs = 20000;
 
 // The share of client pixels that are not the window colour, as the screen shows them.
 double InkedShare(HWND window) {
-    const std::vector<std::uint32_t> pixels = CopyScreen(probe::ClientOnScreen(window));
+    const std::vector<std::uint32_t> pixels = CopyScreen(ClientOnScreen(window));
     if (pixels.empty()) return 0.0;
     const std::uint32_t backgroundPixel = PixelOf(GetSysColor(COLOR_WINDOW));
     long inked = 0;
@@ -132,20 +136,21 @@ int Attach(int glyphs) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    int glyphs = static_cast<int>(std::max(0L, probe::Option(argc, argv, L"--glyphs", 0)));
+    int glyphs = static_cast<int>(std::max(0L, NumberOption(argc, argv, L"--glyphs", 0)));
     if (argc >= 2 && std::wcscmp(argv[1], L"--attach") == 0) return Attach(glyphs);
     if (argc < 2 || argv[1][0] == L'-') {
         std::printf(
             "usage: startup_probe PROGRAM [--runs N] [--glyphs N] | --attach [--glyphs N]\n");
         return 2;
     }
-    int runs = static_cast<int>(std::max(1L, probe::Option(argc, argv, L"--runs", 5)));
+    int runs = static_cast<int>(std::max(1L, NumberOption(argc, argv, L"--runs", 5)));
+    const std::wstring program = WindowsPathOf(argv[1]);
 
     std::vector<double> frames;
     bool ok = true;
     for (int run = 0; run < runs; ++run) {
         Timing timing = {};
-        bool done = Run(argv[1], run == runs - 1 ? glyphs : 0, timing);
+        bool done = Run(program.c_str(), run == runs - 1 ? glyphs : 0, timing);
         std::printf(
             "run %d: window shown after %.1f ms, first frame painted after %.1f ms "
             "(middle pixel first %06lX, %d reads)\n",

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "bench/alloc_counter.h"
-#include "bench/bench_world.h"
+#include "tests/support/fixture_world.h"
 #include "world/world.h"
 
 namespace {
@@ -33,7 +33,7 @@ void ReportAllocations(benchmark::State& state, bench::AllocationCounts before,
 void ReportPerGlyph(benchmark::State& state, int glyphs) {
     using benchmark::Counter;
     state.counters["glyphs"] = glyphs;
-    state.counters["brimtos"] = bench::CountBrimtos();
+    state.counters["brimtos"] = fixture::CountBrimtos();
     if (glyphs > 0) {
         state.counters["per_glyph"] =
             Counter(glyphs, Counter::kIsIterationInvariantRate | Counter::kInvert);
@@ -43,13 +43,13 @@ void ReportPerGlyph(benchmark::State& state, int glyphs) {
 // Ticks with no input: only the run phase works.
 void BM_Tick(benchmark::State& state) {
     int glyphs = static_cast<int>(state.range(0));
-    bench::BuildWorld(glyphs);
+    fixture::BuildWorld(glyphs);
     auto before = bench::CurrentAllocationCounts();
-    for (auto _ : state) bench::Tick();
+    for (auto _ : state) fixture::Tick();
     auto after = bench::CurrentAllocationCounts();
     ReportAllocations(state, before, after);
-    ReportPerGlyph(state, bench::CountGlyphs());
-    bench::ClearWorld();
+    ReportPerGlyph(state, fixture::CountGlyphs());
+    fixture::ClearWorld();
 }
 BENCHMARK(BM_Tick)->Arg(0)->Arg(1)->Arg(50)->Arg(100);
 
@@ -63,7 +63,7 @@ void TimeSingleTicks(benchmark::State& state, Work work, Restore restore) {
         work();
         auto before = bench::CurrentAllocationCounts();
         auto start = Clock::now();
-        bench::Tick();
+        fixture::Tick();
         auto stop = Clock::now();
         auto after = bench::CurrentAllocationCounts();
         timed.allocations += after.allocations - before.allocations;
@@ -76,7 +76,7 @@ void TimeSingleTicks(benchmark::State& state, Work work, Restore restore) {
 
 // A left click into a world of 99: the tick builds, colours and registers a glyph.
 void BM_SpawnInto99(benchmark::State& state) {
-    bench::BuildWorld(99);
+    fixture::BuildWorld(99);
     TimeSingleTicks(
         state,
         [] {
@@ -86,56 +86,56 @@ void BM_SpawnInto99(benchmark::State& state) {
         },
         [] {
             rightClicked = 1;
-            bench::Tick();
+            fixture::Tick();
         });
     ReportPerGlyph(state, 100);
-    bench::ClearWorld();
+    fixture::ClearWorld();
 }
 BENCHMARK(BM_SpawnInto99)->UseManualTime();
 
 // A right click in a world of 100: the tick unregisters and releases the newest glyph.
 void BM_RemoveFrom100(benchmark::State& state) {
-    bench::BuildWorld(100);
+    fixture::BuildWorld(100);
     TimeSingleTicks(
         state, [] { rightClicked = 1; },
         [] {
             clickX = 500;
             clickY = 300;
             leftClicked = 1;
-            bench::Tick();
+            fixture::Tick();
         });
     ReportPerGlyph(state, 99);
-    bench::ClearWorld();
+    fixture::ClearWorld();
 }
 BENCHMARK(BM_RemoveFrom100)->UseManualTime();
 
 // Space in a full world: every velocity turns round after the run phase.
 void BM_Reverse100(benchmark::State& state) {
-    bench::BuildWorld(100);
+    fixture::BuildWorld(100);
     auto before = bench::CurrentAllocationCounts();
     for (auto _ : state) {
         spacePressed = 1;
-        bench::Tick();
+        fixture::Tick();
     }
     auto after = bench::CurrentAllocationCounts();
     ReportAllocations(state, before, after);
-    ReportPerGlyph(state, bench::CountGlyphs());
-    bench::ClearWorld();
+    ReportPerGlyph(state, fixture::CountGlyphs());
+    fixture::ClearWorld();
 }
 BENCHMARK(BM_Reverse100);
 
 // Enter in a full world: one random draw, a square root, a sine and a cosine a glyph.
 void BM_Scatter100(benchmark::State& state) {
-    bench::BuildWorld(100);
+    fixture::BuildWorld(100);
     auto before = bench::CurrentAllocationCounts();
     for (auto _ : state) {
         enterPressed = 1;
-        bench::Tick();
+        fixture::Tick();
     }
     auto after = bench::CurrentAllocationCounts();
     ReportAllocations(state, before, after);
-    ReportPerGlyph(state, bench::CountGlyphs());
-    bench::ClearWorld();
+    ReportPerGlyph(state, fixture::CountGlyphs());
+    fixture::ClearWorld();
 }
 BENCHMARK(BM_Scatter100);
 

@@ -17,32 +17,95 @@ endif()
 # Under Wine every test shares the build tree's prefix and one running wineserver,
 # started before the first test and ended after the last (or, should the run be
 # interrupted, once idle for a minute). A layer that needs other settings or a server
-# of its own runs in a linked copy of that prefix (cmake/wine-run --from), made by
-# the build after it.
+# of its own runs in a session of a linked copy of that prefix (glimwax_wine_session).
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-    # The prefix is made by the build, once, so no test pays for it.
+    # The prefix is made by the build, once, so no test pays for it, and again after
+    # an upgrade of Wine, which changes wine.inf; the tests' own calls of the Wine
+    # tooling make it again all the same, should the build not have run since.
+    set(wine_changes)
+    find_program(GLIMWAX_WINE wine)
+    if(GLIMWAX_WINE)
+        file(REAL_PATH ${GLIMWAX_WINE} wine_program)
+        get_filename_component(wine_folder ${wine_program} DIRECTORY)
+        get_filename_component(wine_inf ${wine_folder}/../share/wine/wine.inf ABSOLUTE)
+        if(EXISTS ${wine_inf})
+            set(wine_changes ${wine_inf})
+        endif()
+    endif()
     add_custom_command(OUTPUT ${GLIMWAX_WINEPREFIX}/.glimwax-ready
-        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --prepare
+        COMMAND ${GLIMWAX_WINE_TOOLS}/prefix ${GLIMWAX_WINEPREFIX} ${GLIMWAX_WINEARCH}
+        DEPENDS ${wine_changes}
         COMMENT "Making the Wine prefix of this build tree")
     add_custom_target(wine_prefix ALL DEPENDS ${GLIMWAX_WINEPREFIX}/.glimwax-ready)
-    add_test(NAME wine_server_start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --start)
+    set(shared_server ${GLIMWAX_WINE_TOOLS}/server ${GLIMWAX_WINEPREFIX} ${GLIMWAX_WINEARCH})
+    add_test(NAME wine_server_start COMMAND ${shared_server} --start)
     set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine LABELS "wine;render;resources;e2e")
-    add_test(NAME wine_server_stop COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --stop)
+    add_test(NAME wine_server_stop COMMAND ${shared_server} --stop)
     set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine LABELS "wine;render;resources;e2e")
 endif()
 
-# glimwax_linked_prefix(TARGET READY FILE COMMENT TEXT COMMAND ...)
-# A layer's linked copy of the build tree's prefix, made by the build through
-# `COMMAND --prepare`, once, so no test pays for it, and again after the build tree's
-# prefix; FILE is what the command leaves in the copy once it is ready.
-function(glimwax_linked_prefix target)
-    cmake_parse_arguments(ARG "" "READY;COMMENT" "COMMAND" ${ARGN})
-    add_custom_command(OUTPUT ${ARG_READY}
-        COMMAND ${ARG_COMMAND} --prepare
-        DEPENDS ${GLIMWAX_WINEPREFIX}/.glimwax-ready
-        COMMENT "${ARG_COMMENT}")
-    add_custom_target(${target} ALL DEPENDS ${ARG_READY})
-    add_dependencies(${target} wine_prefix)
+# glimwax_wine_session(VAR PREFIX DIR [SIZE WxH] [NO_DESKTOP | HEADLESS])
+# A layer's own Wine session (tools/wine/session) in DIR, a linked copy of the build
+# tree's prefix: on a private Xvfb of WxH (default 1280x800) inside a Wine desktop, on
+# the bare display (NO_DESKTOP), or with no display (HEADLESS). VAR is the command that
+# starts the session, to be followed by its other options, "--" and what to run in it;
+# VAR_RUN runs a Windows program in DIR (tools/wine/run). The build links the copy with
+# the session's settings, once, so no test pays for it, and again after the build
+# tree's prefix is made again.
+function(glimwax_wine_session var)
+    cmake_parse_arguments(ARG "NO_DESKTOP;HEADLESS" "PREFIX;SIZE" "" ${ARGN})
+    set(session ${GLIMWAX_WINE_TOOLS}/session ${ARG_PREFIX} ${GLIMWAX_WINEARCH}
+        --from ${GLIMWAX_WINEPREFIX})
+    if(ARG_HEADLESS)
+        list(APPEND session --headless)
+        set(settings --null-display)
+    else()
+        if(NOT ARG_SIZE)
+            set(ARG_SIZE 1280x800)
+        endif()
+        list(APPEND session --size ${ARG_SIZE})
+        if(ARG_NO_DESKTOP)
+            list(APPEND session --no-desktop)
+            set(settings)
+        else()
+            set(settings --desktop ${ARG_SIZE})
+        endif()
+    endif()
+    file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${ARG_PREFIX})
+    string(MAKE_C_IDENTIFIER ${name} target)
+    # Sessions of one layer may share its copy, and so take turns.
+    if(NOT TARGET ${target})
+        add_custom_command(OUTPUT ${ARG_PREFIX}/.glimwax-ready
+            COMMAND ${GLIMWAX_WINE_TOOLS}/prefix ${ARG_PREFIX} ${GLIMWAX_WINEARCH}
+                --from ${GLIMWAX_WINEPREFIX} ${settings}
+            DEPENDS ${GLIMWAX_WINEPREFIX}/.glimwax-ready
+            COMMENT "Linking the Wine prefix ${name}")
+        add_custom_target(${target} ALL DEPENDS ${ARG_PREFIX}/.glimwax-ready)
+        add_dependencies(${target} wine_prefix)
+    endif()
+    set(${var} ${session} PARENT_SCOPE)
+    set(${var}_RUN ${GLIMWAX_WINE_TOOLS}/run ${ARG_PREFIX} ${GLIMWAX_WINEARCH} PARENT_SCOPE)
+endfunction()
+
+# glimwax_session_test(NAME LABEL label [SIZE WxH | HEADLESS])
+# The test program NAME, a target of this folder, under Wine in a session of its layer's
+# own (glimwax_wine_session, with the copy in this folder's wineprefix) and ended well
+# inside the test's timeout should it hang, so that the server and the display still go
+# with it; elsewhere run as it is.
+function(glimwax_session_test name)
+    cmake_parse_arguments(ARG "HEADLESS" "LABEL;SIZE" "" ${ARGN})
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set(kind SIZE ${ARG_SIZE})
+        if(ARG_HEADLESS)
+            set(kind HEADLESS)
+        endif()
+        glimwax_wine_session(session PREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix ${kind})
+        add_test(NAME ${name} COMMAND ${session} --time-limit 300 --
+            ${session_RUN} $<TARGET_FILE:${name}> --gtest_color=no)
+    else()
+        add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 600)
 endfunction()
 
 # glimwax_add_gtest(NAME LABEL label SOURCES ... LIBRARIES ...)

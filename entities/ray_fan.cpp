@@ -7,12 +7,7 @@
 namespace {
 
 constexpr double fullTurn = 6.283185307179586;
-constexpr double spokeStep = 0.3927;               // a little more than a sixteenth of a turn
-constexpr double phaseStep = 0.09827477042468104;  // a little more than a 64th of a turn
 constexpr double phaseLimit = 0.7853981633974483;  // an eighth of a turn
-constexpr double stepInterval = 500.0;             // milliseconds
-constexpr double innerRadius = 30.0;
-constexpr double outerRadius = 120.0;
 constexpr double clockSpan = 4294967296.0;  // the 32-bit millisecond clock wraps here
 
 // Truncates toward zero and keeps the low 32 bits, as the motion converts.

@@ -17,8 +17,17 @@ class Rays : public Drawable, public HasRunOnce {
     Rays(const std::uint32_t* ownerY, const std::uint32_t* ownerX)
         : ownerY(ownerY), ownerX(ownerX) {}
 
+    // Its shape: sixteen spokes spokeStep apart, from innerRadius to outerRadius pixels
+    // around the owner's position.
+    static constexpr double spokeStep = 0.3927;  // a little more than a sixteenth of a turn
+    static constexpr double innerRadius = 30.0;
+    static constexpr double outerRadius = 120.0;
+    // Its turn: phaseStep every stepInterval milliseconds of clock time.
+    static constexpr double phaseStep = 0.09827477042468104;  // a little more than a 64th
+    static constexpr double stepInterval = 500.0;
+
     void Draw(HDC dc) override;
-    // At most one step of the turn per call, one per 500 ms of clock time.
+    // At most one step of the turn per call, one per stepInterval of clock time.
     void RunOnce(std::uint32_t now) override;
 
     const std::uint32_t* ownerY;

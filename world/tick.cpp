@@ -9,7 +9,7 @@
 
 std::uint32_t SpeedFromDraw(int r) {
     float share = static_cast<float>(r) / 32767.0f;
-    return static_cast<std::uint32_t>(share * 50.0f);
+    return static_cast<std::uint32_t>(share * topSpeed);
 }
 
 std::uint32_t HeadingFromDraw(int r) {

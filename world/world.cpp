@@ -22,8 +22,8 @@ WCHAR windowTitle[textBufferLength] = {};
 WCHAR windowClassName[textBufferLength] = {};
 
 void StartWorld() {
-    worldHeight = 600;
+    worldHeight = startHeight;
     for (auto& slot : drawables) slot = nullptr;
-    worldWidth = 1000;
+    worldWidth = startWidth;
     for (auto& slot : runners) slot = nullptr;
 }

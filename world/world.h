@@ -39,14 +39,21 @@ extern HINSTANCE appInstance;
 extern WCHAR windowTitle[textBufferLength];
 extern WCHAR windowClassName[textBufferLength];
 
-// The world's part of start-up: extent 1000 by 600 and both tables emptied.
+// The extent start-up gives the world, until the first paint takes the client area's.
+constexpr std::uint32_t startWidth = 1000;
+constexpr std::uint32_t startHeight = 600;
+
+// The world's part of start-up: extent startWidth by startHeight and both tables emptied.
 void StartWorld();
 
 // One tick: release, remove, run, reverse and scatter, each on its latch.
 void UpdateWorld();
 
+// The highest speed a glyph is released with, in pixels per second.
+constexpr float topSpeed = 50.0f;
+
 // A new glyph's speed (pixels per second) and a heading (whole degrees) from one random
-// draw of 0 to 32767: its share of 50 or 360, in single precision, truncated. For every
-// draw this is the integer quotient of r * 50 (or r * 360) by 32767.
+// draw of 0 to 32767: its share of topSpeed or 360, in single precision, truncated. For
+// every draw this is the integer quotient of r * 50 (or r * 360) by 32767.
 std::uint32_t SpeedFromDraw(int r);
 std::uint32_t HeadingFromDraw(int r);

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/glyphs.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/program_facts.h"
 
 namespace e2e {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(AboutBoxWorld, StandsStillAndTakesNoClicksWhileTheBoxIsOpen) {
     Frame opened = app.CaptureClient();
     ASSERT_TRUE(WaitUntil(
         [&] {
-            Pause(150);
+            Pause(program_facts::aTickAndAHalf);
             Frame next = app.CaptureClient();
             const bool settled = Differences(opened, next) == 0;
             opened = std::move(next);

@@ -5,6 +5,7 @@
 
 #include "tests/e2e/glyphs.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/program_facts.h"
 
 namespace e2e {
 namespace {
@@ -82,7 +83,8 @@ TEST_F(Glyphs, AGlyphMovesOnAndWrapsAroundAnEdge) {
             // A picture shows the world as of its last tick, up to a tick before it
             // was taken, so the way between two pictures may take a tick longer than
             // the time between them.
-            const double travel = 50.0 * (seen.time - last.time + 110) / 1000 + 3;
+            const double travel =
+                program_facts::FarthestTravel(seen.time - last.time + program_facts::lateTick) + 3;
             EXPECT_LE(WrappedDistance(seen.at, last.at, client.right, client.bottom), travel)
                 << "from " << last.at.x << "," << last.at.y << " to " << seen.at.x << ","
                 << seen.at.y;
@@ -120,7 +122,7 @@ TEST_F(Glyphs, ThreeClicksBetweenTwoTicksReleaseOneGlyphAtTheLastPoint) {
         ASSERT_TRUE(LocateOnly(&seen)) << "no single glyph after the clicks";
         Pause(400);  // a few ticks, for any late glyph to show
         const std::vector<POINT> found = FindGlyphs(app.CaptureClient());
-        const double travel = 50.0 * (GetTickCount() - sent) / 1000 + 3;
+        const double travel = program_facts::FarthestTravel(GetTickCount() - sent) + 3;
         if (found.size() == 1 && Distance(found[0], points[2]) <= travel) {
             EXPECT_LE(Distance(seen.at, points[2]), travel);
             return;
@@ -147,7 +149,7 @@ TEST_F(Glyphs, RightClickRemovesTheNewestGlyph) {
         },
         3000);
     ASSERT_TRUE(oneLeft) << found.size() << " glyphs after one right click";
-    const double travel = 50.0 * (GetTickCount() - first.time) / 1000 + 3;
+    const double travel = program_facts::FarthestTravel(GetTickCount() - first.time) + 3;
     EXPECT_LE(Distance(found[0], older), travel) << "the older glyph went, not the newer";
 
     Click(app.ToScreen({500, 550}), Button::right);

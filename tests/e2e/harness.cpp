@@ -6,6 +6,8 @@
 
 #include "tests/e2e/glyphs.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/main_window.h"
+#include "tests/support/program_facts.h"
 #include "tests/support/screen_copy.h"
 #include "tests/support/visible_windows.h"
 
@@ -13,7 +15,7 @@ namespace e2e {
 
 std::wstring glimwaxPath;
 std::wstring artifactDir;
-std::string soakSeed;
+std::string stormSeed;
 
 Frame CaptureScreen(const RECT& area) {
     Frame frame;
@@ -169,8 +171,7 @@ bool Glimwax::Start() {
         return false;
     const bool shown = WaitUntil(
         [this] {
-            for (HWND candidate : VisibleWindowsOf(process_.dwProcessId, L"GLIMWAX"))
-                window_ = candidate;
+            window_ = MainWindowOf(process_.dwProcessId);
             return window_ != nullptr;
         },
         20000);
@@ -212,11 +213,7 @@ bool Glimwax::WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
 }
 
 RECT Glimwax::ClientOnScreen() const {
-    RECT client{};
-    GetClientRect(window_, &client);
-    POINT origin{0, 0};
-    ClientToScreen(window_, &origin);
-    return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    return ::ClientOnScreen(window_);
 }
 
 POINT Glimwax::ToScreen(POINT client) const {
@@ -345,14 +342,14 @@ bool GlimwaxTest::Release(POINT at, Sighting* shown) {
     const int reach = 50;
     const bool released = WaitUntil(
         [&] {
-            const double travel = 50.0 * (GetTickCount() - clicked) / 1000 + 1;
+            const double travel = program_facts::FarthestTravel(GetTickCount() - clicked) + 1;
             for (const POINT found : FindGlyphs(app.CaptureAround(at, reach)))
                 if (Distance(found, {reach, reach}) <= travel) return true;
             return false;
         },
         3000);
     // It was at the click point by the tick after the click, and has moved at
-    // most 50 px/s since.
+    // most at the top speed since.
     if (released && shown) *shown = {at, clicked};
     return released;
 }

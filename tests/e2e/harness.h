@@ -17,8 +17,9 @@ namespace e2e {
 // Set by main() from the command line.
 extern std::wstring glimwaxPath;
 extern std::wstring artifactDir;
-// The soak's seed as given (--soak-seed, else GLIMWAX_SOAK_SEED); empty: the clock's.
-extern std::string soakSeed;
+// The input storm's seed as given (--storm-seed, else GLIMWAX_STORM_SEED); empty: the
+// clock's.
+extern std::string stormSeed;
 
 // A copy of part of the screen, 32 bits per pixel, top-down.
 struct Frame {

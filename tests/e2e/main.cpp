@@ -1,6 +1,6 @@
 // The end-to-end driver: runs inside the same Wine prefix and on the same desktop as
-// the program it tests.
-//   glimwax_e2e --glimwax=<path of glimwax.exe> [--artifacts=<folder>] [--soak-seed=N]
+// the program it tests. Paths may be Linux paths, as the build names them.
+//   glimwax_e2e --glimwax=<path of glimwax.exe> [--artifacts=<folder>] [--storm-seed=N]
 //               [gtest flags]
 #include <windows.h>
 
@@ -11,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/windows_path.h"
 
 namespace {
 
@@ -25,21 +26,21 @@ std::wstring Widen(const char* text) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (const char* seed = getenv("GLIMWAX_SOAK_SEED")) e2e::soakSeed = seed;
+    if (const char* seed = getenv("GLIMWAX_STORM_SEED")) e2e::stormSeed = seed;
     for (int i = 1; i < argc; ++i) {
         const char* glimwax = "--glimwax=";
         const char* artifacts = "--artifacts=";
-        const char* seed = "--soak-seed=";
+        const char* seed = "--storm-seed=";
         if (strncmp(argv[i], glimwax, strlen(glimwax)) == 0)
-            e2e::glimwaxPath = Widen(argv[i] + strlen(glimwax));
+            e2e::glimwaxPath = WindowsPathOf(Widen(argv[i] + strlen(glimwax)));
         else if (strncmp(argv[i], artifacts, strlen(artifacts)) == 0)
-            e2e::artifactDir = Widen(argv[i] + strlen(artifacts));
+            e2e::artifactDir = WindowsPathOf(Widen(argv[i] + strlen(artifacts)));
         else if (strncmp(argv[i], seed, strlen(seed)) == 0)
-            e2e::soakSeed = argv[i] + strlen(seed);
+            e2e::stormSeed = argv[i] + strlen(seed);
     }
     if (e2e::glimwaxPath.empty()) {
         fprintf(stderr,
-                "usage: glimwax_e2e --glimwax=PATH [--artifacts=FOLDER] [--soak-seed=N] "
+                "usage: glimwax_e2e --glimwax=PATH [--artifacts=FOLDER] [--storm-seed=N] "
                 "[gtest flags]\n");
         return 2;
     }

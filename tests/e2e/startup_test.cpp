@@ -4,6 +4,7 @@
 
 #include "tests/e2e/glyphs.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/program_facts.h"
 
 namespace e2e {
 namespace {
@@ -14,10 +15,10 @@ TEST_F(StartUp, ShowsItsWindowAndPaintsTheWholeClientAreaInTheWindowColour) {
     EXPECT_EQ(WindowText(app.window()), L"Glimwax");
     RECT outer;
     GetWindowRect(app.window(), &outer);
-    EXPECT_EQ(outer.left, 200);
-    EXPECT_EQ(outer.top, 200);
-    EXPECT_EQ(outer.right - outer.left, 1016);
-    EXPECT_EQ(outer.bottom - outer.top, 659);
+    EXPECT_EQ(outer.left, mainWindowX);
+    EXPECT_EQ(outer.top, mainWindowY);
+    EXPECT_EQ(outer.right - outer.left, mainWindowWidth);
+    EXPECT_EQ(outer.bottom - outer.top, mainWindowHeight);
     POINT help;
     EXPECT_TRUE(app.MenuBarItem(1, &help)) << "the menu bar does not show two menus";
 

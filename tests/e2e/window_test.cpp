@@ -4,6 +4,7 @@
 
 #include "tests/e2e/glyphs.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/program_facts.h"
 
 namespace e2e {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(Window, ShrinkingItFoldsGlyphsBeyondTheNewEdgesBackIntoView) {
                         << " client area, not 2";
     for (int i = 0; i < 2; ++i) {
         const POINT folded{released[i].x % client.right, released[i].y % client.bottom};
-        const double travel = 50.0 * (GetTickCount() - shown[i].time) / 1000 + 3;
+        const double travel = program_facts::FarthestTravel(GetTickCount() - shown[i].time) + 3;
         bool folds = false;
         for (const POINT at : found)
             folds = folds || WrappedDistance(at, folded, client.right, client.bottom) <= travel;
@@ -98,7 +99,7 @@ TEST_F(Window, MinimisingAndRestoringKeepsTheWorldGoing) {
     const double slowest = (before.Speed() * measured - 1) / (measured + lag);
     const double elapsed = (after.time - before.to.time) / 1000.0;
     const double least = slowest * (elapsed - lag) - 1;
-    const double most = 50.0 * elapsed + 3;
+    const double most = topSpeed * elapsed + 3;
     const double moved = WrappedDistance(after.at, before.to.at, client.right, client.bottom);
     EXPECT_GE(moved, least) << std::fixed << std::setprecision(1) << "the glyph moved " << moved
                             << " px in " << elapsed << " s at " << slowest

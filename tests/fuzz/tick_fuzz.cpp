@@ -1,6 +1,6 @@
 // libFuzzer target of the world tick: the input becomes a run of ticks with latches,
 // click positions, extents and clock steps, and the world's own random draws; the
-// tables are checked after every tick as the soak checks them.
+// tables are checked after every tick as the long run checks them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "bench/bench_world.h"
 #include "tests/support/dib_section.h"
+#include "tests/support/fixture_world.h"
 #include "tests/support/gdi_objects.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int surfaceWidth = 1000;
-constexpr int surfaceHeight = 600;
+// The start-up extent, which the fixture world spreads its glyphs over.
+constexpr int surfaceWidth = startWidth;
+constexpr int surfaceHeight = startHeight;
 
 long HeldNow() {
     return gdi_objects::Count(GetCurrentProcess());
@@ -37,7 +38,7 @@ class PaintLeakTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        bench::ClearWorld();
+        fixture::ClearWorld();
         SelectObject(target, keptBitmap);
         DeleteObject(surface);
         DeleteDC(target);
@@ -91,17 +92,17 @@ TEST_F(PaintLeakTest, ThousandsOfPaintsHoldNoMoreObjectsThanTheFirstFew) {
     constexpr int checkEvery = 250;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bench::BuildWorld(c.glyphs);
-        ASSERT_EQ(bench::CountGlyphs(), c.glyphs);
+        fixture::BuildWorld(c.glyphs);
+        ASSERT_EQ(fixture::CountGlyphs(), c.glyphs);
         // The first paints may make what GDI keeps for good (a font, a cache).
         for (int i = 0; i < warmUp; ++i) {
-            bench::Tick();
+            fixture::Tick();
             PaintWorld(target, c.client);
         }
         GdiFlush();
         const long baseline = HeldNow();
         for (int paint = 1; paint <= c.paints; ++paint) {
-            bench::Tick();
+            fixture::Tick();
             // Now and then reversed and scattered, as Space and Enter do.
             if (paint % 97 == 0) spacePressed = 1;
             if (paint % 131 == 0) enterPressed = 1;
@@ -112,7 +113,7 @@ TEST_F(PaintLeakTest, ThousandsOfPaintsHoldNoMoreObjectsThanTheFirstFew) {
                 ASSERT_EQ(held, baseline) << "after " << paint << " paints";
             }
         }
-        bench::ClearWorld();
+        fixture::ClearWorld();
     }
 }
 

@@ -104,9 +104,9 @@ TEST_F(PaintTest, AnEmptyClientAreaNeverPutsAZeroIntoTheExtent) {
         std::uint32_t height;
     };
     const Case cases[] = {
-        {"minimised, 0 by 0", {0, 0, 0, 0}, 1000, 600},
-        {"no width", {0, 0, 0, 48}, 1000, 48},
-        {"no height", {0, 0, 64, 0}, 64, 600},
+        {"minimised, 0 by 0", {0, 0, 0, 0}, startWidth, startHeight},
+        {"no width", {0, 0, 0, 48}, startWidth, 48},
+        {"no height", {0, 0, 64, 0}, 64, startHeight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

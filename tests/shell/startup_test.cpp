@@ -37,8 +37,8 @@ TEST(StartUp, WithoutAWindowReturnsZeroBeforeTheFrameLoopWithTheWorldPrepared) {
     const __time64_t after = _time64(nullptr);
     const int firstDraw = platform::rand();
 
-    EXPECT_EQ(worldWidth, 1000u);
-    EXPECT_EQ(worldHeight, 600u);
+    EXPECT_EQ(worldWidth, startWidth);
+    EXPECT_EQ(worldHeight, startHeight);
     for (int i = 0; i < tableSize; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(drawables[i], nullptr);

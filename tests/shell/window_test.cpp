@@ -11,11 +11,12 @@
 
 #include "app/resource.h"
 #include "app/shell.h"
-#include "bench/bench_world.h"
 #include "tests/support/clear_input.h"
+#include "tests/support/fixture_world.h"
 #include "tests/support/gdi_objects.h"
 #include "tests/support/import_table.h"
 #include "tests/support/visible_windows.h"
+#include "world/tick_clock.h"
 #include "world/world.h"
 
 namespace {
@@ -83,8 +84,9 @@ class ShellWindow : public ::testing::Test {
         DrainQueue();
         StartWorld();
         ClearWorldState();
-        window = CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, 200, 200,
-                                 1016, 659, nullptr, nullptr, Instance(), nullptr);
+        window = CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, mainWindowX,
+                                 mainWindowY, mainWindowWidth, mainWindowHeight, nullptr, nullptr,
+                                 Instance(), nullptr);
         ASSERT_NE(window, nullptr) << "error " << GetLastError();
         mainWindow = window;
     }
@@ -228,7 +230,7 @@ TEST_F(ShellWindow, EveryPaintTakesTheExtentFromTheClientArea) {
         int outerWidth, outerHeight;
     };
     const Case cases[] = {
-        {"as created", 1016, 659},
+        {"as created", mainWindowWidth, mainWindowHeight},
         {"made smaller", 400, 300},
         {"made larger again", 800, 500},
     };
@@ -251,14 +253,14 @@ TEST_F(ShellWindow, EveryPaintTakesTheExtentFromTheClientArea) {
 // more GDI objects than the first few.
 TEST_F(ShellWindow, RepaintingAFullWorldHoldsNoMoreGdiObjectsThanTheFirstFew) {
     ASSERT_TRUE(gdi_objects::GdiObjectsCanCount());
-    bench::BuildWorld(100);
+    fixture::BuildWorld(100);
     ShowWindow(window, SW_SHOWNOACTIVATE);
     RECT client;
     GetClientRect(window, &client);
     ASSERT_GT(client.right, 1);
     // The extent is put out of place before each repaint, so each one shows it ran.
     auto repaint = [&] {
-        bench::Tick();
+        fixture::Tick();
         worldWidth = 1;
         InvalidateRect(window, nullptr, TRUE);
         UpdateWindow(window);
@@ -275,7 +277,7 @@ TEST_F(ShellWindow, RepaintingAFullWorldHoldsNoMoreGdiObjectsThanTheFirstFew) {
                 << "after " << paint << " repaints";
         }
     }
-    bench::ClearWorld();
+    fixture::ClearWorld();
 }
 
 // Exit, whichever way it comes, and every way of closing the window end the same:
@@ -481,7 +483,7 @@ TEST_F(FrameLoop, TicksMoreThan100MillisecondsApartAndRepaintsEachTick) {
     EXPECT_NE(paintedTicks.front(), start) << "the first paint came before the first tick";
     for (std::size_t i = 1; i < paintedTicks.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "paint " << i);
-        EXPECT_GT(paintedTicks[i] - paintedTicks[i - 1], 100u);
+        EXPECT_GT(paintedTicks[i] - paintedTicks[i - 1], tickInterval);
     }
     EXPECT_EQ(worldWidth, static_cast<std::uint32_t>(client.right));
     EXPECT_EQ(worldHeight, static_cast<std::uint32_t>(client.bottom));

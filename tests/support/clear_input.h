@@ -1,4 +1,4 @@
-// No input waiting for the next tick: how each test, soak, fuzz input and benchmark
+// No input waiting for the next tick: how each test, long run, fuzz input and benchmark
 // world starts, and how the tests leave the world for the next one.
 #pragma once
 

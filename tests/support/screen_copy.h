@@ -1,5 +1,5 @@
 // What the screen shows, read back as a person would see it: the e2e driver's pictures
-// of the program, the start-up probe's count of painted pixels and the soak probe's
+// of the program, the start-up probe's count of painted pixels and the endurance probe's
 // changes of the picture.
 #pragma once
 

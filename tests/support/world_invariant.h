@@ -1,4 +1,4 @@
-// What must hold of the world between ticks, checked by the tick's soak and its fuzzer.
+// What must hold of the world between ticks, checked by the tick's long run and its fuzzer.
 // No GoogleTest here (the fuzzer has none): a check returns what is wrong, or an empty
 // string when all is well.
 #pragma once

@@ -1,4 +1,4 @@
-#include "bench/bench_world.h"
+#include "tests/support/fixture_world.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +7,10 @@
 #include "entities/name.h"
 #include "tests/support/clear_input.h"
 #include "tests/support/scripted_draws.h"
+#include "world/tick_clock.h"
 #include "world/world.h"
 
-namespace bench {
+namespace fixture {
 
 namespace {
 
@@ -35,7 +36,7 @@ void ResetWorld() {
 }
 
 void Tick() {
-    lastTickTime += 100;
+    lastTickTime += tickInterval;
     UpdateWorld();
 }
 
@@ -45,13 +46,13 @@ void BuildWorld(int glyphs) {
         ScriptedDraws script;
         for (int i = 0; i < glyphs; ++i) {
             script.Restart(GlyphDraws(i));
-            clickX = (i * 131) % 1000;
-            clickY = (i * 71) % 600;
+            clickX = static_cast<std::int32_t>((i * 131) % startWidth);
+            clickY = static_cast<std::int32_t>((i * 71) % startHeight);
             leftClicked = 1;
             Tick();
-            // A world built from other draws than these would measure something else.
+            // A world built from other draws than these would be another world.
             if (script.overruns() != 0) {
-                std::fprintf(stderr, "bench world: glyph %d took more draws than scripted\n", i);
+                std::fprintf(stderr, "fixture world: glyph %d took more draws than scripted\n", i);
                 std::abort();
             }
         }
@@ -78,4 +79,4 @@ int CountBrimtos() {
     return count;
 }
 
-}  // namespace bench
+}  // namespace fixture

@@ -1,47 +1,17 @@
-// What the probes that drive glimwax.exe from beside it share: the clock, finding
-// the program's main window and its client area on the screen, releasing glyphs by
-// clicks and closing the window as its close box does.
+// What the probes do to a glimwax.exe that runs beside them: wait for its first frame,
+// release glyphs by clicks posted to its window, and close it as its close box does.
 #pragma once
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
-#include <vector>
 
-#include "tests/support/visible_windows.h"
+#include "tests/support/main_window.h"
+#include "tests/support/program_facts.h"
+#include "tests/support/stopwatch.h"
 
 namespace probe {
-
-// The number after `name` on the command line, or `fallback` if it is not there.
-inline long Option(int argc, wchar_t** argv, const wchar_t* name, long fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::wcscmp(argv[i], name) == 0) return _wtol(argv[i + 1]);
-    return fallback;
-}
-
-inline double Seconds() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// The visible main window of the process, or of any process if processId is 0.
-inline HWND MainWindowOf(DWORD processId) {
-    const std::vector<HWND> shown = VisibleWindowsOf(processId, L"GLIMWAX");
-    return shown.empty() ? nullptr : shown.front();
-}
-
-// The window's client area in screen coordinates.
-inline RECT ClientOnScreen(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
-    return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
-}
 
 inline POINT ClientMiddleOnScreen(HWND window) {
     RECT client;
@@ -84,7 +54,7 @@ inline void PostClick(HWND window, UINT down, UINT up, WPARAM buttons, int x, in
     PostMessageW(window, up, 0, MAKELPARAM(x, y));
 }
 
-// One left click per tick: the frame loop ticks every 100 ms, and clicks between
+// Left clicks spread over the client area, each in a tick of its own: clicks between
 // two ticks count once.
 inline void ReleaseGlyphs(HWND window, int glyphs) {
     RECT client;
@@ -93,7 +63,7 @@ inline void ReleaseGlyphs(HWND window, int glyphs) {
         int x = 20 + (i * 97) % std::max(1L, client.right - 40);
         int y = 20 + (i * 53) % std::max(1L, client.bottom - 40);
         PostClick(window, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, x, y);
-        Sleep(150);
+        Sleep(program_facts::aTickAndAHalf);
     }
     Sleep(300);
 }

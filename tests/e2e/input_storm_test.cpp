@@ -7,30 +7,31 @@
 
 #include "tests/e2e/glyphs.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/program_facts.h"
 
 namespace e2e {
 namespace {
 
-using Soak = GlimwaxTest;
+using InputStorm = GlimwaxTest;
 
-TEST_F(Soak, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
+TEST_F(InputStorm, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
     ASSERT_TRUE(app.Activate());
     // The input is drawn from the seed: the same seed gives the same clicks and keys
     // in the same order, though not between the same ticks.
     unsigned seed = GetTickCount();
-    if (!soakSeed.empty()) {
+    if (!stormSeed.empty()) {
         char* end = nullptr;
-        const unsigned long long given = strtoull(soakSeed.c_str(), &end, 10);
-        const bool digits = soakSeed[0] >= '0' && soakSeed[0] <= '9' && *end == '\0';
+        const unsigned long long given = strtoull(stormSeed.c_str(), &end, 10);
+        const bool digits = stormSeed[0] >= '0' && stormSeed[0] <= '9' && *end == '\0';
         ASSERT_TRUE(digits && given <= 0xffffffffULL)
-            << "the soak seed \"" << soakSeed << "\" is not a number from 0 to 4294967295";
+            << "the storm seed \"" << stormSeed << "\" is not a number from 0 to 4294967295";
         seed = static_cast<unsigned>(given);
     }
-    printf("soak seed %u%s; repeat its input with GLIMWAX_SOAK_SEED=%u (for example "
-           "GLIMWAX_SOAK_SEED=%u ctest --preset windows -L e2e) or the driver's --soak-seed=%u\n",
-           seed, soakSeed.empty() ? ", from the clock" : ", as given", seed, seed, seed);
+    printf("input storm seed %u%s; repeat its input with GLIMWAX_STORM_SEED=%u (for example "
+           "GLIMWAX_STORM_SEED=%u ctest --preset windows -L e2e) or the driver's --storm-seed=%u\n",
+           seed, stormSeed.empty() ? ", from the clock" : ", as given", seed, seed, seed);
     fflush(stdout);
-    SCOPED_TRACE(testing::Message() << "seed " << seed << " (GLIMWAX_SOAK_SEED=" << seed << ")");
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " (GLIMWAX_STORM_SEED=" << seed << ")");
     std::mt19937 random(seed);
     RECT client;
     GetClientRect(app.window(), &client);
@@ -67,20 +68,20 @@ TEST_F(Soak, RandomInputLeavesAWorkingProgramWithAtMostOneHundredGlyphs) {
         Pause(std::uniform_int_distribution<DWORD>(0, 40)(random));
     }
     // Then clicks a tick apart: more than enough to fill the world.
-    for (int i = 0; i < 110; ++i, ++leftClicks) {
+    for (int i = 0; i < tableSize + 10; ++i, ++leftClicks) {
         Click(anywhere());
-        Pause(150);
+        Pause(program_facts::aTickAndAHalf);
     }
-    printf("soak: %d left clicks in all\n", leftClicks);
-    ASSERT_TRUE(app.Running()) << "glimwax.exe ended during the soak";
+    printf("input storm: %d left clicks in all\n", leftClicks);
+    ASSERT_TRUE(app.Running()) << "glimwax.exe ended during the storm";
     ASSERT_GT(Foreground(app.CaptureClient(), app.Background()), 0) << "no glyph shows";
 
     // Each right click removes at most one glyph, one per tick: if 100 of them, a
     // tick apart, leave the world empty, it held no more than 100.
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < tableSize; ++i) {
         Click(app.ToScreen({client.right / 2, client.bottom / 2}), Button::right);
-        Pause(200);
-        if (i == 98) {
+        Pause(2 * tickInterval);
+        if (i == tableSize - 2) {
             EXPECT_GT(Foreground(app.CaptureClient(), app.Background()), 0)
                 << "99 right clicks emptied the world: it never reached 100 glyphs";
         }

@@ -1,7 +1,7 @@
 // Drives a running glimwax.exe for a long while and prints how it holds up. Runs
-// under Wine beside the program, on the same display; bench/soak starts both.
+// under Wine beside the program, on the same display; bench/endurance starts both.
 //
-//   soak_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID]
+//   endurance_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID]
 //              [--clock-ticks HZ] [--seed N]
 //
 // Finds the program's window, waits for its first frame, releases 100 glyphs by left
@@ -35,16 +35,22 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "bench/probe_window.h"
+#include "bench/probe_actions.h"
+#include "tests/support/command_line.h"
 #include "tests/support/gdi_objects.h"
+#include "tests/support/main_window.h"
+#include "tests/support/program_facts.h"
 #include "tests/support/screen_copy.h"
+#include "tests/support/stopwatch.h"
+#include "tests/support/windows_path.h"
 
 namespace {
 
 constexpr DWORD timeoutMs = 20000;
-constexpr int glyphs = 100;
+constexpr int glyphs = tableSize;
 constexpr double cadenceSeconds = 20.0;
 
 // The Linux side of the program's Wine process, read through Wine's drive Z:.
@@ -52,10 +58,14 @@ struct UnixProcess {
     long pid = 0;
     long clockTicks = 100;
 
+    // The process's file /proc/PID/`file`, opened for reading.
+    FILE* OpenFile(const char* file, const wchar_t* mode) const {
+        const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+        return _wfopen(WindowsPathOf(path.c_str()).c_str(), mode);
+    }
+
     bool Open(const char* file, char* line, int size, const char* key) const {
-        char path[64];
-        std::snprintf(path, sizeof path, "Z:\\proc\\%ld\\%s", pid, file);
-        FILE* in = std::fopen(path, "r");
+        FILE* in = OpenFile(file, L"r");
         if (!in) return false;
         bool found = false;
         while (std::fgets(line, size, in))
@@ -91,9 +101,7 @@ struct UnixProcess {
 
     // Whether PID is the program: its command line names glimwax.exe.
     bool IsGlimwax() const {
-        char path[64];
-        std::snprintf(path, sizeof path, "Z:\\proc\\%ld\\cmdline", pid);
-        FILE* in = std::fopen(path, "rb");
+        FILE* in = OpenFile("cmdline", L"rb");
         if (!in) return false;
         char text[4096];
         size_t length = std::fread(text, 1, sizeof text - 1, in);
@@ -114,7 +122,7 @@ struct CpuMeter {
 
     double Share() {
         double cpu = process.CpuSeconds();
-        double wall = probe::Seconds();
+        double wall = Seconds();
         double share = -1.0;
         if (cpu >= 0 && lastCpu >= 0 && wall > lastWall)
             share = (cpu - lastCpu) / (wall - lastWall) * 100.0;
@@ -148,9 +156,9 @@ void PrintFigure(double value, const char* format) {
         std::printf(format, value);
 }
 
-class Soak {
+class Endurance {
   public:
-    Soak(HWND window, HANDLE process, UnixProcess host, UnixProcess server, unsigned seed)
+    Endurance(HWND window, HANDLE process, UnixProcess host, UnixProcess server, unsigned seed)
         : window_(window), process_(process), host_(host), random_(seed) {
         programCpu_.process = host;
         serverCpu_.process = server;
@@ -205,7 +213,7 @@ class Soak {
             int y =
                 std::uniform_int_distribution<int>(0, std::max(0L, client_.bottom - 1))(random_);
             probe::PostClick(window_, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, x, y);
-            Sleep(150);
+            Sleep(program_facts::aTickAndAHalf);
             probe::PostClick(window_, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, x, y);
         }
         ++inputs_;
@@ -213,11 +221,11 @@ class Soak {
 
     // Random inputs every 2 to 4 seconds and a row every `every` seconds, for `seconds`.
     void Run(double seconds, double every) {
-        double start = probe::Seconds();
+        double start = Seconds();
         double nextRow = 0.0;
         double nextInput = NextInputDelay();
         for (;;) {
-            double elapsed = probe::Seconds() - start;
+            double elapsed = Seconds() - start;
             if (elapsed >= nextRow) {
                 PrintRow(elapsed);
                 nextRow += every;
@@ -228,7 +236,7 @@ class Soak {
                 nextInput = elapsed + NextInputDelay();
             }
             if (WaitForSingleObject(process_, 50) == WAIT_OBJECT_0) {
-                std::printf("the program ended during the soak, after %.0f s\n", elapsed);
+                std::printf("the program ended during the run, after %.0f s\n", elapsed);
                 ended_ = true;
                 return;
             }
@@ -272,7 +280,7 @@ double Percentile(const std::vector<double>& sorted, double share) {
 // every tick the picture changes every tick; the resolution is the time one copy
 // takes, printed beside.
 void Cadence(HWND window, double seconds) {
-    const RECT area = probe::ClientOnScreen(window);
+    const RECT area = ClientOnScreen(window);
     std::vector<std::uint32_t> last = CopyScreen(area);
     if (last.empty()) {
         std::printf("tick cadence: the client area is empty\n");
@@ -280,11 +288,11 @@ void Cadence(HWND window, double seconds) {
     }
     std::vector<double> changes;
     long copies = 0;
-    double start = probe::Seconds();
+    double start = Seconds();
     double now = start;
     while (now - start < seconds) {
         std::vector<std::uint32_t> pixels = CopyScreen(area);
-        now = probe::Seconds();
+        now = Seconds();
         ++copies;
         if (pixels != last) {
             changes.push_back(now);
@@ -311,21 +319,21 @@ void Cadence(HWND window, double seconds) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    double seconds = static_cast<double>(probe::Option(argc, argv, L"--seconds", 0));
-    double every = static_cast<double>(std::max(1L, probe::Option(argc, argv, L"--every", 10)));
+    double seconds = static_cast<double>(NumberOption(argc, argv, L"--seconds", 0));
+    double every = static_cast<double>(std::max(1L, NumberOption(argc, argv, L"--every", 10)));
     if (seconds <= 0) {
         std::printf(
-            "usage: soak_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID] "
+            "usage: endurance_probe --seconds N [--every S] [--unix-pid PID] [--server-pid PID] "
             "[--clock-ticks HZ] [--seed N]\n");
         return 2;
     }
     UnixProcess host;
-    host.pid = probe::Option(argc, argv, L"--unix-pid", 0);
-    host.clockTicks = std::max(1L, probe::Option(argc, argv, L"--clock-ticks", 100));
+    host.pid = NumberOption(argc, argv, L"--unix-pid", 0);
+    host.clockTicks = std::max(1L, NumberOption(argc, argv, L"--clock-ticks", 100));
     UnixProcess server = host;
-    server.pid = probe::Option(argc, argv, L"--server-pid", 0);
-    unsigned seed =
-        static_cast<unsigned>(probe::Option(argc, argv, L"--seed", static_cast<long>(GetTickCount())));
+    server.pid = NumberOption(argc, argv, L"--server-pid", 0);
+    unsigned seed = static_cast<unsigned>(
+        NumberOption(argc, argv, L"--seed", static_cast<long>(GetTickCount())));
 
     HWND window = probe::WaitForPaintedWindow(timeoutMs);
     if (!window) return 1;
@@ -342,14 +350,14 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("process %ld is not glimwax.exe: no rss or cpu figures\n", host.pid);
         host.pid = 0;
     }
-    std::printf("soak: %.0f s, a row every %.0f s, seed %u\n", seconds, every, seed);
+    std::printf("endurance: %.0f s, a row every %.0f s, seed %u\n", seconds, every, seed);
 
     probe::ReleaseGlyphs(window, glyphs + 5);
-    Soak soak(window, process, host, server, seed);
-    soak.Header();
-    soak.Run(seconds, every);
-    soak.Summary();
-    if (soak.ended()) {
+    Endurance endurance(window, process, host, server, seed);
+    endurance.Header();
+    endurance.Run(seconds, every);
+    endurance.Summary();
+    if (endurance.ended()) {
         CloseHandle(process);
         return 1;
     }
@@ -357,11 +365,11 @@ int wmain(int argc, wchar_t** argv) {
     Cadence(window, cadenceSeconds);
 
     DWORD_PTR answer = 0;
-    double asked = probe::Seconds();
+    double asked = Seconds();
     bool answered =
         SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
     if (answered)
-        std::printf("answers a message: yes, in %.1f ms\n", (probe::Seconds() - asked) * 1000.0);
+        std::printf("answers a message: yes, in %.1f ms\n", (Seconds() - asked) * 1000.0);
     else
         std::printf("answers a message: NO (error %lu)\n", GetLastError());
     bool closed = probe::Close(window, process);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int soakTicks = 100000;
+constexpr int longRunTicks = 100000;
 
 struct Tally {
     int spawns = 0;
@@ -28,9 +28,9 @@ struct Tally {
     std::size_t mostGlyphs = 0;
 };
 
-class Soak {
+class LongRun {
   public:
-    explicit Soak(unsigned seed) : input_(seed) {}
+    explicit LongRun(unsigned seed) : input_(seed) {}
 
     // Input for one tick, then the paint's extent and the frame loop's clock, as the
     // shell would give them.
@@ -84,7 +84,7 @@ class Soak {
     std::mt19937 input_;
 };
 
-TEST(TickSoak, AHundredThousandTicksKeepTheTablesSound) {
+TEST(TickLongRun, AHundredThousandTicksKeepTheTablesSound) {
     ASSERT_EQ(platform::randomOverride, nullptr) << "the world draws from the generator";
     ReleaseRegisteredGlyphs();
     platform::srand(20261222u);
@@ -93,11 +93,11 @@ TEST(TickSoak, AHundredThousandTicksKeepTheTablesSound) {
     // Close below 2^32, so the clock wraps early and again with the long steps.
     lastTickTime = 0xFFFFF000u;
 
-    Soak soak(97u);
+    LongRun run(97u);
     Tally tally;
     TickWatch watch;
-    for (int tick = 0; tick < soakTicks; ++tick) {
-        soak.Prepare(tick, tally);
+    for (int tick = 0; tick < longRunTicks; ++tick) {
+        run.Prepare(tick, tally);
         const std::size_t before = RegisteredGlyphs().size();
         const bool left = leftClicked == 1;
         const bool right = rightClicked == 1;

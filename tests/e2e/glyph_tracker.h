@@ -1,0 +1,151 @@
+// Following glyphs from picture to picture of the client area for seconds on end, with
+// the time of every change of the picture on a tick count that carries on past its
+// wrap: where each glyph went, the straight line it followed, and for a glyph with a
+// fan, when the fan took its steps. The wrap of the tick count is watched with it
+// (clock_wrap_test.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+
+constexpr std::int64_t clockSpan = std::int64_t(1) << 32;  // GetTickCount wraps here
+constexpr double pi = 3.14159265358979323846;
+
+// The tick count as the driver reads it, carried on past 2^32 instead of wrapping.
+class UnwrappedClock {
+  public:
+    UnwrappedClock() : UnwrappedClock(GetTickCount()) {}
+    explicit UnwrappedClock(DWORD first) : last_(first), now_(first) {}
+
+    // Reads GetTickCount, and gives the reading itself in `raw` if asked.
+    std::int64_t Now(DWORD* raw = nullptr) {
+        const DWORD reading = GetTickCount();
+        if (raw) *raw = reading;
+        return Advance(reading);
+    }
+    // The count at `reading`: the last one carried on by the time since, taken modulo
+    // 2^32 as the tick count's own differences are.
+    std::int64_t Advance(DWORD reading);
+    // Pairs of consecutive readings in which the count went back.
+    const std::vector<std::pair<DWORD, DWORD>>& wrapsSeen() const { return wrapsSeen_; }
+
+  private:
+    DWORD last_;
+    std::int64_t now_;
+    std::vector<std::pair<DWORD, DWORD>> wrapsSeen_;
+};
+
+// A position of a glyph and the time of the change of the picture that showed it there.
+struct TrackedPosition {
+    std::int64_t at;
+    double x, y;        // carried on across the edges instead of wrapping
+    bool closelyTimed;  // the change is dated within 40 ms
+};
+
+// A glyph followed from picture to picture.
+struct Track {
+    const char* name;
+    POINT last{};
+    std::int64_t lastAt = 0;
+    double x = 0, y = 0;
+    std::vector<TrackedPosition> positions;
+    // Its velocity so far, in pixels per second, once it has moved for a while.
+    bool velocityKnown = false;
+    double vx = 0, vy = 0;
+    bool fan = false;
+    std::uint32_t rayColour = 0;
+    // The fan: the angle of its spokes, taken modulo the angle between two of them,
+    // as the phase of one turn, and the ticks at which that angle moved on.
+    bool phaseKnown = false;
+    double phase = 0;
+    std::size_t phaseChange = 0;  // the picture change the phase was read from
+    struct Step {
+        std::int64_t at;
+        bool afterGap;  // a picture in between showed no fan: the step may be late
+    };
+    std::vector<Step> steps;
+    int wrongSteps = 0;
+};
+
+// The straight line a + b t through positions, per axis.
+struct Line {
+    int count = 0;
+    double span = 0;  // seconds between the first and the last position
+    double x0 = 0, vx = 0, y0 = 0, vy = 0;
+    double XAt(double t) const { return x0 + vx * t; }
+    double YAt(double t) const { return y0 + vy * t; }
+};
+
+// By least squares over the closely timed positions in [from, to); t in seconds from
+// `origin`. Fewer than two give a count and nothing else; two at one time, no slope.
+Line Fit(const std::vector<TrackedPosition>& positions, std::int64_t from, std::int64_t to,
+         std::int64_t origin);
+
+// The middle value, the upper one of the two middle values of an even count; 0 for none.
+double Median(std::vector<std::int64_t> values);
+
+// The angle from phase b to phase a, in (-pi, pi].
+double PhaseDifference(double a, double b);
+
+// The colour of the spokes around a glyph at `at`, if a fan is drawn there: the most
+// common colour in their ring, away from the glyph's label and other ink.
+bool FanColour(const Frame& frame, POINT at, std::uint32_t background, std::uint32_t* colour);
+
+// The angle of the spokes of `colour` around `at` as a phase of one turn per spoke
+// spacing: a fan turned by a quarter of the spacing, clockwise on the screen, reads a
+// quarter turn (pi / 2) further on.
+bool FanPhase(const Frame& frame, POINT at, std::uint32_t colour, double* phase);
+
+// Looks at the client area again and again, and keeps what changed and when.
+class GlyphTracker {
+  public:
+    explicit GlyphTracker(Glimwax& app);
+
+    UnwrappedClock& clock() { return clock_; }
+    std::vector<Track>& tracks() { return tracks_; }
+    struct Change {
+        std::int64_t at;
+        DWORD raw;  // GetTickCount when the change was seen
+    };
+    const std::vector<Change>& changes() const { return changes_; }
+    // Changes whose time is known within 40 ms.
+    int closelyTimedChanges() const { return closelyTimedChanges_; }
+
+    // One look; glyphs not belonging to any track are left in `others`. False if the
+    // picture is the one seen before: `others` then tells nothing.
+    bool Look(std::vector<POINT>* others = nullptr);
+    void LookFor(std::int64_t ms);
+
+    // Releases a glyph at `at` and follows it; null if none showed.
+    Track* Release(POINT at, const char* name);
+    // Removes the newest glyph, the one followed last, and waits until a tick has
+    // taken it away: a click before that would come in the same tick, which releases
+    // the clicked glyph first and then removes that one instead.
+    bool RemoveNewest();
+    // Of `candidates`, the point farthest from every glyph followed.
+    POINT FreestOf(const std::vector<POINT>& candidates) const;
+
+  private:
+    void Follow(std::int64_t at, std::vector<POINT>* others);
+    void Move(Track& track, POINT to, std::int64_t at);
+
+    Glimwax& app_;
+    UnwrappedClock clock_;
+    LONG width_ = 0, height_ = 0;
+    std::int64_t lookStart_ = 0;
+    bool closelyTimed_ = false;  // of the latest change
+    int closelyTimedChanges_ = 0;
+    Frame previous_;
+    std::vector<Change> changes_;
+    std::vector<Track> tracks_;
+};
+
+}  // namespace e2e

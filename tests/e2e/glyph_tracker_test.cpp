@@ -1,0 +1,197 @@
+// The glyph tracker's arithmetic, on readings and pictures made up here: what the wrap
+// test leans on without a way to see it go wrong during the wrap itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "entities/ray_fan.h"
+#include "tests/e2e/glyph_tracker.h"
+
+namespace e2e {
+namespace {
+
+constexpr std::int64_t wrap = clockSpan;
+
+TEST(UnwrappedClock, CarriesTheTickCountOnPastItsWrap) {
+    struct Case {
+        const char* name;
+        std::vector<DWORD> readings;  // the first one starts the clock
+        std::vector<std::int64_t> counts;
+        std::size_t wraps;
+    };
+    const Case cases[] = {
+        {"steady", {1000, 1100, 1250}, {1000, 1100, 1250}, 0},
+        {"the same reading twice", {5, 5, 6}, {5, 5, 6}, 0},
+        {"up to the largest value and across",
+         {0xFFFFFF00u, 0xFFFFFFFFu, 0, 0x100},
+         {0xFFFFFF00, 0xFFFFFFFF, wrap, wrap + 0x100},
+         1},
+        {"across in one step", {0xFFFF0000u, 0x00010000u}, {0xFFFF0000, wrap + 0x10000}, 1},
+        {"across twice",
+         {0xFFFFFFF0u, 0x10, 0x80000000u, 0xFFFFFFF0u, 0x10},
+         {0xFFFFFFF0, wrap + 0x10, wrap + 0x80000000, 2 * wrap - 0x10, 2 * wrap + 0x10},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnwrappedClock clock(c.readings[0]);
+        std::vector<std::int64_t> counts;
+        for (const DWORD reading : c.readings) counts.push_back(clock.Advance(reading));
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(clock.wrapsSeen().size(), c.wraps);
+    }
+}
+
+TEST(UnwrappedClock, RecordsTheTwoReadingsAroundAWrap) {
+    UnwrappedClock clock(0xFFFFFFF0u);
+    clock.Advance(0x20);
+    ASSERT_EQ(clock.wrapsSeen().size(), 1u);
+    EXPECT_EQ(clock.wrapsSeen()[0], (std::pair<DWORD, DWORD>(0xFFFFFFF0u, 0x20)));
+}
+
+// Positions along x = 10 + 20 t and y = 300 - 5 t, t in seconds from `start`.
+std::vector<TrackedPosition> AlongALine(std::int64_t start, int count) {
+    std::vector<TrackedPosition> positions;
+    for (int i = 0; i < count; ++i) {
+        const double t = i * 0.1;
+        positions.push_back({start + i * 100, 10 + 20 * t, 300 - 5 * t, true});
+    }
+    return positions;
+}
+
+TEST(Fit, FindsTheLineThroughTheCloselyTimedPositionsInItsSpan) {
+    const std::int64_t start = wrap - 1000;
+    std::vector<TrackedPosition> positions = AlongALine(start, 21);
+    // Far off the line: a position dated loosely, and positions before and after the
+    // span fitted.
+    positions.push_back({start + 550, 500, 500, false});
+    positions.insert(positions.begin(), {start - 100, -400, 900, true});
+    positions.push_back({start + 2100, 900, -400, true});
+
+    const Line line = Fit(positions, start, start + 2001, start);
+    EXPECT_EQ(line.count, 21);
+    EXPECT_DOUBLE_EQ(line.span, 2.0);
+    EXPECT_NEAR(line.vx, 20, 1e-9);
+    EXPECT_NEAR(line.vy, -5, 1e-9);
+    EXPECT_NEAR(line.x0, 10, 1e-9);
+    EXPECT_NEAR(line.y0, 300, 1e-9);
+    // Seen from another origin, the same line.
+    const Line later = Fit(positions, start, start + 2001, start + 1000);
+    EXPECT_NEAR(later.XAt(-1.0), 10, 1e-9);
+    EXPECT_NEAR(later.YAt(1.0), 290, 1e-9);
+}
+
+TEST(Fit, TooFewPositionsOrOnlyOneTimeGiveNoSlope) {
+    struct Case {
+        const char* name;
+        std::vector<TrackedPosition> positions;
+        int count;
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"one", {{1000, 5, 5, true}}, 1},
+        {"one closely timed of two", {{1000, 5, 5, true}, {1100, 9, 9, false}}, 1},
+        {"two at one time", {{1000, 5, 5, true}, {1000, 9, 7, true}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Line line = Fit(c.positions, 0, 5000, 0);
+        EXPECT_EQ(line.count, c.count);
+        EXPECT_EQ(line.vx, 0);
+        EXPECT_EQ(line.vy, 0);
+    }
+}
+
+TEST(Median, TakesTheUpperOfTwoMiddleValues) {
+    EXPECT_EQ(Median({}), 0);
+    EXPECT_EQ(Median({7}), 7);
+    EXPECT_EQ(Median({300, 100, 200}), 200);
+    EXPECT_EQ(Median({400, 100, 300, 200}), 300);
+}
+
+TEST(PhaseDifference, IsTheShortAngleFromTheSecondToTheFirst) {
+    struct Case {
+        const char* name;
+        double a, b, difference;
+    };
+    const Case cases[] = {
+        {"forward", 0.5, 0.2, 0.3},
+        {"back", 0.2, 0.5, -0.3},
+        {"forward across zero", 0.1, 2 * pi - 0.1, 0.2},
+        {"back across zero", 2 * pi - 0.1, 0.1, -0.2},
+        {"half a turn is forward", pi, 0, pi},
+        {"half a turn back is forward too", -pi, 0, pi},
+        {"three quarters forward is a quarter back", 1.5 * pi, 0, -0.5 * pi},
+        {"whole turns count for nothing", 4 * pi + 0.25, 0.05, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(PhaseDifference(c.a, c.b), c.difference, 1e-12);
+    }
+}
+
+constexpr std::uint32_t white = 0xFFFFFF;
+constexpr std::uint32_t spokeColour = 0xAA3377;
+
+// A picture of a fan of phase `phase` around the middle of a white frame, its spokes
+// laid out as the program draws them.
+Frame FanPicture(double phase) {
+    Frame frame;
+    frame.width = frame.height = 301;
+    frame.pixels.assign(static_cast<std::size_t>(frame.width) * frame.height, white);
+    for (double angle = phase; angle <= phase + 2 * pi; angle += Rays::spokeStep)
+        for (double r = Rays::innerRadius; r <= Rays::outerRadius; r += 0.25) {
+            const int x = 150 + static_cast<int>(std::floor(std::cos(angle) * r));
+            const int y = 150 + static_cast<int>(std::floor(std::sin(angle) * r));
+            frame.pixels[static_cast<std::size_t>(y) * frame.width + x] = spokeColour;
+        }
+    return frame;
+}
+
+TEST(Fan, ItsColourIsFoundAroundTheGlyphAndNowhereElse) {
+    std::uint32_t colour = 0;
+    ASSERT_TRUE(FanColour(FanPicture(0.2), {150, 150}, white, &colour));
+    EXPECT_EQ(colour, spokeColour);
+    Frame empty = FanPicture(0.2);
+    empty.pixels.assign(empty.pixels.size(), white);
+    EXPECT_FALSE(FanColour(empty, {150, 150}, white, &colour));
+}
+
+TEST(Fan, OneStepOfTheSpokesIsAQuarterTurnOfThePhaseClockwise) {
+    // The tracker counts a change of phase between a quarter and three quarters of a
+    // turn forward as one step; the program's step is a quarter of the spokes' spacing.
+    struct Case {
+        const char* name;
+        double before, after;
+    };
+    const Case cases[] = {
+        {"from the start", 0, Rays::phaseStep},
+        {"a middle step", 3 * Rays::phaseStep, 4 * Rays::phaseStep},
+        // After the eighth step the phase goes back to 0, two spacings back: the
+        // spokes lie a quarter spacing on as for any step.
+        {"the step back to 0", 7 * Rays::phaseStep, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double before = 0, after = 0;
+        ASSERT_TRUE(FanPhase(FanPicture(c.before), {150, 150}, spokeColour, &before));
+        ASSERT_TRUE(FanPhase(FanPicture(c.after), {150, 150}, spokeColour, &after));
+        const double turned = PhaseDifference(after, before);
+        EXPECT_NEAR(turned, pi / 2, 0.15) << "turned by " << turned / (2 * pi) << " of a turn";
+        // And the same picture twice is no step at all.
+        double again = 0;
+        ASSERT_TRUE(FanPhase(FanPicture(c.before), {150, 150}, spokeColour, &again));
+        EXPECT_NEAR(PhaseDifference(again, before), 0, 1e-12);
+    }
+}
+
+TEST(Fan, SpokesOfAnotherColourGiveNoPhase) {
+    double phase = 0;
+    EXPECT_FALSE(FanPhase(FanPicture(0.2), {150, 150}, 0x123456, &phase));
+}
+
+}  // namespace
+}  // namespace e2e
