@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "bench/bench_world.h"
 #include "tests/support/dib_section.h"
+#include "tests/support/fixture_world.h"
 #include "tests/support/gdi_lifecycle.h"
 #include "world/world.h"
 
@@ -39,7 +39,7 @@ class PaintLifecycle : public ::testing::Test {
     }
 
     void TearDown() override {
-        bench::ClearWorld();
+        fixture::ClearWorld();
         SelectObject(target, keptBitmap);
         DeleteObject(surface);
         DeleteDC(target);
@@ -66,7 +66,7 @@ TEST_F(PaintLifecycle, EveryObjectOfThePaintIsDeletedOnceUnselectedAndNothingEls
     constexpr int paints = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bench::BuildWorld(c.glyphs);
+        fixture::BuildWorld(c.glyphs);
         std::vector<std::string> faults;
         int made = 0;
         {
@@ -75,7 +75,7 @@ TEST_F(PaintLifecycle, EveryObjectOfThePaintIsDeletedOnceUnselectedAndNothingEls
                 << "GDI calls that the record would not see";
             // Ticks between the paints move the glyphs and step the fans.
             for (int i = 0; i < paints; ++i) {
-                bench::Tick();
+                fixture::Tick();
                 PaintWorld(target, c.client);
             }
             faults = record.Finish();
@@ -84,7 +84,7 @@ TEST_F(PaintLifecycle, EveryObjectOfThePaintIsDeletedOnceUnselectedAndNothingEls
         EXPECT_TRUE(faults.empty()) << Lines(faults);
         // Its memory DC, bitmap and brush: the record saw the paint.
         EXPECT_EQ(made, 3 * paints);
-        bench::ClearWorld();
+        fixture::ClearWorld();
     }
 }
 
