@@ -1,7 +1,12 @@
 # GoogleTest from its sources, so the native and the cross build use one framework.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+# WebAssembly without shared memory has no threads: the browser build's tests run on one.
+if(EMSCRIPTEN)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+else()
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+endif()
 add_subdirectory(${GLIMWAX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 # The framework is not what the sanitizers are there to check, and instrumented it is
 # the slowest file of the native build by far. The test programs that link it are
@@ -19,7 +24,7 @@ endif()
 # interrupted, once idle for a minute). A layer that needs other settings or a server
 # of its own runs in a linked copy of that prefix (cmake/wine-run --from), made by
 # the build after it.
-if(CMAKE_CROSSCOMPILING_EMULATOR)
+if(GLIMWAX_WINEPREFIX)
     # The prefix is made by the build, once, so no test pays for it.
     add_custom_command(OUTPUT ${GLIMWAX_WINEPREFIX}/.glimwax-ready
         COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --prepare
@@ -46,14 +51,21 @@ function(glimwax_linked_prefix target)
 endfunction()
 
 # glimwax_add_gtest(NAME LABEL label SOURCES ... LIBRARIES ...)
-# One test program; natively labelled as given, under Wine run through the emulator.
+# One test program; natively labelled as given, under Wine or node run through the
+# emulator.
 function(glimwax_add_gtest name)
     cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(EMSCRIPTEN)
+        # A program for node: the wasm is read from disk and compiled at once (node's
+        # fetch cannot load a file path), the exit code is main's, and the heap grows.
+        target_link_options(${name} PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
+            -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+    endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 600)
-    if(CMAKE_CROSSCOMPILING_EMULATOR)
+    if(GLIMWAX_WINEPREFIX)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
     endif()
 endfunction()
