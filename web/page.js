@@ -1,0 +1,215 @@
+// The page around the program (web/main.cpp): the menu bar, the About box and the end,
+// and the browser's events turned into the program's calls, as Windows turns them into
+// messages for the window procedure. Nothing here touches the world itself.
+"use strict";
+
+var Module = (function () {
+    var canvas = document.getElementById("canvas");
+    var about = document.getElementById("about");
+    var accelerators = JSON.parse(document.getElementById("accelerators").textContent);
+    var holdTime = 500; // ms a finger rests on the canvas to remove the newest glyph
+    var slop = 10; // CSS px a tap may move and still be a tap
+    var openMenu = null; // the drop-down that is open, if any
+    var touch = null; // the finger on the canvas, if any
+
+    var program = {
+        canvas: canvas,
+        wasmBinary: bytes(document.getElementById("program").textContent),
+        onRuntimeInitialized: listen,
+        showAboutBox: showAboutBox,
+        showEnded: showEnded,
+    };
+
+    function bytes(base64) {
+        var text = atob(base64.trim());
+        var data = new Uint8Array(text.length);
+        for (var i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
+        return data;
+    }
+
+    // Where an event happened on the canvas, in whole CSS pixels from its top-left corner.
+    function place(event) {
+        var box = canvas.getBoundingClientRect();
+        return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
+    }
+
+    // An open drop-down holds the world still, as the menu loop does on Windows.
+    function setMenu(menu) {
+        if (menu === openMenu) return;
+        if (openMenu) {
+            openMenu.hidden = true;
+            openMenu.previousElementSibling.setAttribute("aria-expanded", "false");
+        }
+        openMenu = menu;
+        if (menu) {
+            menu.hidden = false;
+            menu.previousElementSibling.setAttribute("aria-expanded", "true");
+        }
+        program._WebMenuOpen(menu ? 1 : 0);
+    }
+
+    // A menu item or an accelerator: the command goes to the program, the focus back to
+    // the canvas, as it returns to the window on Windows.
+    function command(id) {
+        setMenu(null);
+        canvas.focus();
+        program._WebCommand(id);
+    }
+
+    function showAboutBox() {
+        var box = canvas.getBoundingClientRect();
+        about.style.left = box.left + "px";
+        about.style.top = box.top + "px";
+        about.showModal();
+        document.getElementById("about-ok").focus();
+    }
+
+    function showEnded() {
+        document.getElementById("menubar").hidden = true;
+        canvas.hidden = true;
+        document.getElementById("ended").hidden = false;
+    }
+
+    function finger(event) {
+        for (var i = 0; i < event.changedTouches.length; ++i)
+            if (event.changedTouches[i].identifier === touch.id) return event.changedTouches[i];
+        return null;
+    }
+
+    function listen() {
+        document.querySelectorAll("#menubar .menu > button").forEach(function (title) {
+            var menu = title.nextElementSibling;
+            title.addEventListener("click", function () {
+                setMenu(openMenu === menu ? null : menu);
+            });
+            title.addEventListener("mouseenter", function () {
+                if (openMenu) setMenu(menu);
+            });
+        });
+        document.querySelectorAll("[data-command]").forEach(function (item) {
+            item.addEventListener("click", function () {
+                command(Number(item.dataset.command));
+            });
+        });
+        // A press outside the open menu only closes it, as on Windows.
+        document.addEventListener(
+            "mousedown",
+            function (event) {
+                if (openMenu && !event.target.closest(".menu")) {
+                    setMenu(null);
+                    event.stopPropagation();
+                }
+            },
+            true
+        );
+
+        document.addEventListener("keydown", function (event) {
+            if (about.open) return; // the box's own keys: Enter, Escape, Tab
+            if (openMenu) {
+                if (event.key === "Escape") {
+                    setMenu(null);
+                    canvas.focus();
+                }
+                return;
+            }
+            for (var i = 0; i < accelerators.length; ++i) {
+                var entry = accelerators[i];
+                if (event.key === entry.key && event.altKey === entry.alt) {
+                    event.preventDefault();
+                    command(entry.command);
+                    return;
+                }
+            }
+            // With Alt a key is a system key on Windows and latches nothing.
+            if (event.target === canvas && !event.altKey && program._WebKeyDown(event.keyCode))
+                event.preventDefault();
+        });
+
+        canvas.addEventListener("mousedown", function (event) {
+            if (event.button === 0) {
+                var at = place(event);
+                program._WebLeftButtonDown(at[0], at[1]);
+            }
+            if (event.button === 2) program._WebRightButtonDown();
+        });
+        canvas.addEventListener("contextmenu", function (event) {
+            event.preventDefault();
+        });
+
+        // A tap releases a glyph where the finger landed; a finger held still removes the
+        // newest. Handled here, the touch makes no scroll, zoom or mouse events.
+        canvas.addEventListener(
+            "touchstart",
+            function (event) {
+                event.preventDefault();
+                canvas.focus();
+                if (openMenu) return setMenu(null);
+                if (touch) return; // one finger at a time
+                var first = event.changedTouches[0];
+                var current = { id: first.identifier, x: first.clientX, y: first.clientY };
+                current.at = place(first);
+                current.timer = setTimeout(function () {
+                    current.held = true;
+                    program._WebRightButtonDown();
+                }, holdTime);
+                touch = current;
+            },
+            { passive: false }
+        );
+        canvas.addEventListener(
+            "touchmove",
+            function (event) {
+                event.preventDefault();
+                var moved = touch && finger(event);
+                if (moved && Math.hypot(moved.clientX - touch.x, moved.clientY - touch.y) > slop) {
+                    clearTimeout(touch.timer);
+                    touch.moved = true;
+                }
+            },
+            { passive: false }
+        );
+        canvas.addEventListener("touchend", function (event) {
+            event.preventDefault();
+            if (!touch || !finger(event)) return;
+            clearTimeout(touch.timer);
+            if (!touch.held && !touch.moved) program._WebLeftButtonDown(touch.at[0], touch.at[1]);
+            touch = null;
+        });
+        canvas.addEventListener("touchcancel", function (event) {
+            if (!touch || !finger(event)) return;
+            clearTimeout(touch.timer);
+            touch = null;
+        });
+
+        document.getElementById("about-ok").addEventListener("click", function () {
+            about.close();
+        });
+        document.getElementById("about-close").addEventListener("click", function () {
+            about.close();
+        });
+        // Enter is the default button's, wherever the focus is in the box.
+        about.addEventListener("keydown", function (event) {
+            if (event.key === "Enter") {
+                event.preventDefault();
+                about.close();
+            }
+        });
+        // Escape closes the box by itself; every way out ends here.
+        about.addEventListener("close", function () {
+            canvas.focus();
+            program._WebAboutBoxClosed();
+        });
+
+        // A hidden page holds the world still like a modal loop; a new size is painted at once.
+        document.addEventListener("visibilitychange", function () {
+            program._WebPageVisible(document.hidden ? 0 : 1);
+        });
+        window.addEventListener("resize", function () {
+            program._WebPaint();
+        });
+        program._WebPageVisible(document.hidden ? 0 : 1);
+    }
+
+    canvas.focus();
+    return program;
+})();
