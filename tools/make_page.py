@@ -32,8 +32,10 @@ import re
 import struct
 import sys
 
+# The icon generator's PNG writer, imported without leaving compiled files in tools/.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_icons import png  # noqa: E402  (the icon generator's PNG writer)
+from make_icons import png  # noqa: E402
 
 # Dialog units to pixels: the shell dialog font at 96 dots per inch has an average
 # character 6 pixels wide and 13 high; a dialog unit is a quarter of the one across and
