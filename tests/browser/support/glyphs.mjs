@@ -101,6 +101,23 @@ export async function follow(glimwax, fill, durationMs, start = null) {
   return samples;
 }
 
+// Follows several glyphs at once, each by its fill, over whole pictures: for each fill
+// the samples follow() gives.
+export async function followAll(glimwax, fills, durationMs) {
+  const tracks = fills.map(() => []);
+  const until = Date.now() + durationMs;
+  while (Date.now() < until || tracks[0].length < 2) {
+    const picture = await glimwax.picture();
+    const time = Date.now();
+    for (const [i, fill] of fills.entries()) {
+      const at = picture.locate(fill);
+      assert.ok(at, `lost the glyph in ${fill}`);
+      tracks[i].push({ x: at.x, y: at.y, time });
+    }
+  }
+  return tracks;
+}
+
 // The motion of a glyph seen in samples: its displacement, the time it took (ms) and
 // the direction in degrees clockwise from up, as the core's headings are measured.
 export function motionOf(samples) {
