@@ -33,7 +33,8 @@ var Module = (function () {
         return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
     }
 
-    // An open drop-down holds the world still, as the menu loop does on Windows.
+    // An open drop-down holds the world still, as the menu loop does on Windows; once
+    // closed, the keys go to the canvas again, as they go back to the window.
     function setMenu(menu) {
         if (menu === openMenu) return;
         if (openMenu) {
@@ -44,12 +45,13 @@ var Module = (function () {
         if (menu) {
             menu.hidden = false;
             menu.previousElementSibling.setAttribute("aria-expanded", "true");
+        } else {
+            canvas.focus();
         }
         program._WebMenuOpen(menu ? 1 : 0);
     }
 
-    // A menu item or an accelerator: the command goes to the program, the focus back to
-    // the canvas, as it returns to the window on Windows.
+    // A menu item or an accelerator.
     function command(id) {
         setMenu(null);
         canvas.focus();
@@ -106,10 +108,7 @@ var Module = (function () {
         document.addEventListener("keydown", function (event) {
             if (about.open) return; // the box's own keys: Enter, Escape, Tab
             if (openMenu) {
-                if (event.key === "Escape") {
-                    setMenu(null);
-                    canvas.focus();
-                }
+                if (event.key === "Escape") setMenu(null);
                 return;
             }
             for (var i = 0; i < accelerators.length; ++i) {
