@@ -28,9 +28,16 @@ var Module = (function () {
     }
 
     // Where an event happened on the canvas, in whole CSS pixels from its top-left corner.
+    // An event the canvas gets is on one of its pixels, as a click in the client area is,
+    // though at a fractional zoom its point may lie a fraction outside.
     function place(event) {
         var box = canvas.getBoundingClientRect();
-        return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
+        var x = Math.floor(event.clientX - box.left);
+        var y = Math.floor(event.clientY - box.top);
+        return [
+            Math.max(0, Math.min(x, canvas.clientWidth - 1)),
+            Math.max(0, Math.min(y, canvas.clientHeight - 1)),
+        ];
     }
 
     // An open drop-down holds the world still, as the menu loop does on Windows; once
