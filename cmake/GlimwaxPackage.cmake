@@ -1,40 +1,47 @@
-# The release package: glimwax.exe, the README and the licence in one ZIP per
-# architecture, named after the project version. scripts/release makes both.
+# The release package: glimwax.exe, the user's README, the licence and what built it in
+# one ZIP per architecture, named after the version and the commit. scripts/release
+# makes both.
 if(NOT TARGET glimwax)
     return()
 endif()
 
-# Notepad before Windows 10 shows a file with bare line feeds as one long line, and a
-# file without an extension opens in nothing on a double click: the package carries the
-# README and the licence as .txt files with CRLF line ends, their text unchanged.
-set(glimwax_package_text ${CMAKE_BINARY_DIR}/package-text)
-foreach(pair "README.md;README.txt" "LICENSE;LICENSE.txt")
-    list(GET pair 0 source)
-    list(GET pair 1 target)
-    file(READ ${PROJECT_SOURCE_DIR}/${source} text)
-    string(REPLACE "\r\n" "\n" text "${text}")
-    string(REPLACE "\n" "\r\n" text "${text}")
-    # Written as it is, then copied only when it changed, so an unchanged file keeps its time.
-    file(WRITE ${glimwax_package_text}/${target}.new "${text}")
-    configure_file(${glimwax_package_text}/${target}.new ${glimwax_package_text}/${target} COPYONLY)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
-endforeach()
-install(FILES ${glimwax_package_text}/README.txt ${glimwax_package_text}/LICENSE.txt
-    DESTINATION . COMPONENT glimwax)
+include(${CMAKE_CURRENT_LIST_DIR}/GlimwaxBuildInfo.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/GlimwaxReadme.cmake)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(glimwax_package_arch win32)
+    set(glimwax_arch_words "32-bit Windows (win32)")
 else()
     set(glimwax_package_arch win64)
+    set(glimwax_arch_words "64-bit Windows (win64)")
 endif()
-# scripts/release sets it to -dirty when the working tree differs from its commit.
-set(GLIMWAX_PACKAGE_TAG "" CACHE STRING "Added to the package name after the version")
+
+# Notepad before Windows 10 shows a file with bare line feeds as one long line, and a
+# file without an extension opens in nothing on a double click: the package's texts are
+# .txt files with CRLF line ends. README.txt is the user's part of README.md, as plain
+# text; the licence is LICENSE, its text unchanged.
+set(glimwax_package_text ${CMAKE_BINARY_DIR}/package-text)
+glimwax_user_readme(${PROJECT_SOURCE_DIR}/README.md ${glimwax_package_text}/README.txt
+    "Glimwax ${PROJECT_VERSION} for ${glimwax_arch_words}")
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REPLACE "\r\n" "\n" licence "${licence}")
+string(REPLACE "\n" "\r\n" licence "${licence}")
+# Written as it is, then copied only when it changed, so an unchanged file keeps its time.
+file(WRITE ${glimwax_package_text}/LICENSE.txt.new "${licence}")
+configure_file(${glimwax_package_text}/LICENSE.txt.new ${glimwax_package_text}/LICENSE.txt COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/LICENSE)
+glimwax_write_buildinfo(${glimwax_package_text}/BUILDINFO.txt "${glimwax_arch_words}")
+install(FILES ${glimwax_package_text}/README.txt ${glimwax_package_text}/LICENSE.txt
+    ${glimwax_package_text}/BUILDINFO.txt DESTINATION . COMPONENT glimwax)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME glimwax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME
-    glimwax-${PROJECT_VERSION}${GLIMWAX_PACKAGE_TAG}-${glimwax_package_arch})
+# The version and the commit name a release: glimwax-1.1-0123456789ab-win32.zip, with
+# "-dirty" before the architecture when the tree differs from its commit.
+set(glimwax_package_name glimwax-${PROJECT_VERSION}${glimwax_identity}-${glimwax_package_arch})
+set(CPACK_PACKAGE_FILE_NAME ${glimwax_package_name})
 # Extracting a ZIP on Windows already makes a folder named after it.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 # glimwax-....zip.sha256 beside the ZIP, one line in sha256sum's format.

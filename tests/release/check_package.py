@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Checks one release ZIP as a user receives it: its name, exactly the three files, the
-program the build made for its architecture, the README and the licence as CRLF text,
-one timestamp on every entry when SOURCE_DATE_EPOCH is given, and the SHA-256 sum file
-beside it, verified by sha256sum itself.
+"""Checks one release ZIP as a user receives it: its name (version, commit, "-dirty"),
+exactly the four files, the program the build made for its architecture, the texts the
+build made (TEXTS: README.txt, LICENSE.txt, BUILDINFO.txt) as CRLF text, the README
+written for a Windows user, BUILDINFO.txt naming the commit of the name and of the
+checkout, one timestamp on every entry when SOURCE_DATE_EPOCH is given, and the SHA-256
+sum file beside it, verified by sha256sum itself.
 
-    check_package.py ZIP --exe BUILT_EXE --source REPO_ROOT --arch win32|win64
-                     [--epoch SECONDS]
+    check_package.py ZIP --exe BUILT_EXE --texts TEXTS --source REPO_ROOT
+                     --arch win32|win64 [--epoch SECONDS]
 
 Exits non-zero, naming each fault, if the package is not what it should be."""
 
@@ -35,10 +37,49 @@ def crlf(data):
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
+# What a Windows user's README must tell, and what belongs to the developers' only.
+README_MUST_HOLD = ["glimwax.exe", "Windows Vista", "SSE2", "Get-FileHash", "certutil",
+                    "left click", "MIT licence", "BUILDINFO.txt"]
+README_MUST_NOT_HOLD = ["scripts/", "Wine", "ctest", "cmake", "docs/", "`", "](", "<!--",
+                        "|---", "## "]
+
+
+def readme_faults(name, text):
+    faults = [f"{name}: README.txt lacks {word!r}" for word in README_MUST_HOLD
+              if word not in text]
+    faults += [f"{name}: README.txt holds {word!r}, not for its reader" for word in
+               README_MUST_NOT_HOLD if word in text]
+    return faults
+
+
+def buildinfo_faults(name, text, source, version, commit_in_name, dirty_in_name):
+    faults = []
+    fields = dict(line.split(": ", 1) for line in text.split("\r\n") if ": " in line)
+    for field in ("commit", "version", "compiler", "binutils", "MinGW-w64 runtime"):
+        if not fields.get(field):
+            faults.append(f"{name}: BUILDINFO.txt names no {field}")
+    if fields.get("version") != version:
+        faults.append(f"{name}: BUILDINFO.txt names version {fields.get('version')}, "
+                      f"the name {version}")
+    commit = fields.get("commit", "")
+    if commit_in_name and not commit.startswith(commit_in_name):
+        faults.append(f"{name}: BUILDINFO.txt names commit {commit!r}, the name {commit_in_name}")
+    if dirty_in_name != commit.endswith("(dirty)"):
+        faults.append(f"{name}: BUILDINFO.txt's commit {commit!r} and the name disagree "
+                      "on a dirty tree")
+    head = subprocess.run(["git", "-C", source, "rev-parse", "--verify", "HEAD"],
+                          capture_output=True, text=True)
+    if head.returncode == 0 and commit_in_name and not commit.startswith(head.stdout.strip()):
+        faults.append(f"{name}: BUILDINFO.txt names commit {commit!r}, the checkout is at "
+                      f"{head.stdout.strip()}")
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("zip")
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--texts", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--arch", required=True, choices=sorted(MACHINES))
     parser.add_argument("--epoch", type=int)
@@ -46,16 +87,20 @@ def main():
 
     faults = []
     name = os.path.basename(args.zip)
-    if not re.fullmatch(r"glimwax-\d+(\.\d+)+(-dirty)?-" + args.arch + r"\.zip", name):
-        faults.append(f"{name}: not a package name for {args.arch}")
+    named = re.fullmatch(r"glimwax-(\d+(?:\.\d+)+)(?:-([0-9a-f]{12}))?(-dirty)?-" + args.arch
+                         + r"\.zip", name)
+    if not named or not (named.group(2) or named.group(3)):
+        faults.append(f"{name}: not a package name for {args.arch} with a commit or -dirty")
+    version, commit_in_name, dirty_in_name = named.groups() if named else (None, None, None)
 
     with open(args.exe, "rb") as f:
         built = f.read()
-    with open(os.path.join(args.source, "README.md"), "rb") as f:
-        readme = f.read()
     with open(os.path.join(args.source, "LICENSE"), "rb") as f:
         licence = f.read()
-    expected = {"glimwax.exe": built, "README.txt": crlf(readme), "LICENSE.txt": crlf(licence)}
+    expected = {"glimwax.exe": built, "LICENSE.txt": crlf(licence)}
+    for text in ("README.txt", "BUILDINFO.txt"):
+        with open(os.path.join(args.texts, text), "rb") as f:
+            expected[text] = f.read()
 
     with zipfile.ZipFile(args.zip) as archive:
         entries = archive.infolist()
@@ -75,7 +120,14 @@ def main():
                 if entry.date_time != stamp.timetuple()[:6]:
                     faults.append(f"{name}: {entry.filename} dated {entry.date_time}, "
                                   f"not {stamp.timetuple()[:6]}")
+            if entry.filename.endswith(".txt") and crlf(data) != data:
+                faults.append(f"{name}: {entry.filename} has line ends other than CRLF")
         inside = archive.read("glimwax.exe") if "glimwax.exe" in names else b""
+        if "README.txt" in names:
+            faults += readme_faults(name, archive.read("README.txt").decode("utf-8"))
+        if "BUILDINFO.txt" in names and named:
+            faults += buildinfo_faults(name, archive.read("BUILDINFO.txt").decode("utf-8"),
+                                       args.source, version, commit_in_name, bool(dirty_in_name))
     machine = pe_machine(inside)
     if machine != MACHINES[args.arch]:
         faults.append(f"{name}: glimwax.exe is for machine {machine}, "
@@ -100,7 +152,8 @@ def main():
     for fault in faults:
         print(fault, file=sys.stderr)
     if not faults:
-        print(f"{name}: glimwax.exe, README.txt and LICENSE.txt as built; sum verified")
+        print(f"{name}: glimwax.exe, README.txt, LICENSE.txt and BUILDINFO.txt as built; "
+              "sum verified")
     return 1 if faults else 0
 
 

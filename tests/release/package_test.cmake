@@ -1,9 +1,11 @@
 # cmake -DCPACK=... -DPYTHON=... -DCONFIG=CPackConfig.cmake -DWORK=dir -DSOURCE=repo
-#       -DEXE=glimwax.exe -DPACKAGE=expected-name -DARCH=win32|win64 -P package_test.cmake
+#       -DEXE=glimwax.exe -DTEXTS=package-text -DPACKAGE=expected-name -DARCH=win32|win64
+#       -P package_test.cmake
 #
 # Packs the build tree twice, a second apart and into two folders, with one
 # SOURCE_DATE_EPOCH; checks that each makes one ZIP, named PACKAGE after the project
-# version, that it holds what the build made, and that the two are the same bytes.
+# version and commit, that it holds what the build made, and that the two are the same
+# bytes.
 
 # An even number of seconds: ZIP entries keep time in steps of two.
 set(epoch 1766000000)
@@ -26,7 +28,7 @@ foreach(run 1 2)
     endif()
     execute_process(
         COMMAND ${PYTHON} ${SOURCE}/tests/release/check_package.py ${out}/${PACKAGE}.zip
-            --exe ${EXE} --source ${SOURCE} --arch ${ARCH} --epoch ${epoch}
+            --exe ${EXE} --texts ${TEXTS} --source ${SOURCE} --arch ${ARCH} --epoch ${epoch}
         RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "package ${run} is not what the build made")

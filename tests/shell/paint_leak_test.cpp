@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "app/shell.h"
@@ -52,12 +53,17 @@ TEST_F(PaintLeakTest, TheCountSeesObjectsMadeAndDeletedHere) {
     const long before = gdi_objects::Count(GetCurrentProcess(), &source);
     ASSERT_GT(before, 0) << "no count of GDI objects on this platform";
     std::printf("GDI objects counted by: %s\n", gdi_objects::Name(source));
+    // Bitmaps and memory DCs, which Windows frees at once, unlike brushes and pens.
     for (int leaked : {1, 2, 50}) {
-        SCOPED_TRACE(testing::Message() << leaked << " brushes");
-        std::vector<HBRUSH> brushes;
-        for (int i = 0; i < leaked; ++i) brushes.push_back(CreateSolidBrush(RGB(i, 0, 0)));
-        EXPECT_EQ(HeldNow(), before + leaked);
-        for (HBRUSH brush : brushes) DeleteObject(brush);
+        SCOPED_TRACE(testing::Message() << leaked << " bitmaps and DCs");
+        {
+            std::vector<std::unique_ptr<gdi_objects::Probe>> probes;
+            for (int i = 0; i < leaked; ++i) {
+                probes.push_back(std::make_unique<gdi_objects::Probe>(i));
+                ASSERT_TRUE(probes.back()->made());
+            }
+            EXPECT_EQ(HeldNow(), before + leaked);
+        }
         EXPECT_EQ(HeldNow(), before);
     }
     EXPECT_TRUE(gdi_objects::GdiObjectsCanCount());

@@ -14,6 +14,7 @@
 #include "bench/bench_world.h"
 #include "tests/support/clear_input.h"
 #include "tests/support/gdi_objects.h"
+#include "tests/support/import_table.h"
 #include "tests/support/visible_windows.h"
 #include "world/world.h"
 
@@ -484,6 +485,83 @@ TEST_F(FrameLoop, TicksMoreThan100MillisecondsApartAndRepaintsEachTick) {
     }
     EXPECT_EQ(worldWidth, static_cast<std::uint32_t>(client.right));
     EXPECT_EQ(worldHeight, static_cast<std::uint32_t>(client.bottom));
+}
+
+// The clock as the frame loop reads it, moved by an offset: kernel32's GetTickCount
+// plus clockOffset, put in its place in this program's import table. The real address
+// is read from the table before that, into a variable: a constant initialised with it
+// could be read from the table again at each call, and then call itself.
+using TickCountCall = DWORD(WINAPI*)();
+TickCountCall realTickCount = nullptr;
+std::uint32_t clockOffset = 0;
+
+DWORD WINAPI MovedTickCount() {
+    return realTickCount() + clockOffset;
+}
+
+// The clock of the first tick a paint of the main window shows after `firstTickAfter`;
+// then Exit, so the loop ends on its next turn.
+std::uint32_t firstTickAfter = 0;
+std::vector<std::uint32_t> ticksSeen;
+
+LRESULT CALLBACK ExitAfterTheFirstTick(int code, WPARAM wParam, LPARAM lParam) {
+    auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_PAINT && sent->hwnd == mainWindow &&
+        lastTickTime != firstTickAfter && ticksSeen.empty()) {
+        ticksSeen.push_back(lastTickTime);
+        PostMessageW(mainWindow, WM_COMMAND, IDM_EXIT, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Every window test but this one starts with the last tick a second before the clock.
+// Here the clock stands just after or just before the tick count's wrap at 2^32 ms, and
+// the last tick a few ms before it, so that the last tick lies numerically above the
+// clock now or will once it wraps: the tick still comes 101 ms after the last one, as
+// the difference is taken modulo 2^32, and not 49 days later.
+TEST_F(FrameLoop, TicksOnTimeAcrossTheWrapOfTheTickCount) {
+    struct Case {
+        const char* name;
+        std::uint32_t clockAtStart;
+        std::uint32_t sinceLastTick;
+    };
+    const Case cases[] = {
+        {"just wrapped: the last tick numerically above the clock", 20, 60},
+        {"the last tick and the clock at the largest values", 0xFFFFFFFFu, 1},
+        {"the clock wraps while the tick is due", 0xFFFFFFF0u, 30},
+        {"far from the wrap", 0x80000000u, 30},
+    };
+    realTickCount = &GetTickCount;
+    import_table::Redirect clock(reinterpret_cast<void*>(realTickCount),
+                                 reinterpret_cast<void*>(&MovedTickCount));
+    ASSERT_TRUE(clock.found()) << "GetTickCount is not among this program's imports";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!IsWindow(window)) SetUp();
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+        UpdateWindow(window);
+        DrainQueue();
+        clockOffset = c.clockAtStart - realTickCount();
+        lastTickTime = c.clockAtStart - c.sinceLastTick;
+        firstTickAfter = lastTickTime;
+        ticksSeen.clear();
+        HHOOK hook =
+            SetWindowsHookExW(WH_CALLWNDPROC, ExitAfterTheFirstTick, nullptr, GetCurrentThreadId());
+        ASSERT_NE(hook, nullptr);
+        Run(nullptr, 2000);
+        UnhookWindowsHookEx(hook);
+
+        if (ticksSeen.empty()) {
+            ADD_FAILURE() << "no tick within 2 s of one due " << 101 - c.sinceLastTick
+                          << " ms after the start, last tick " << firstTickAfter << ", clock "
+                          << c.clockAtStart
+                          << ": the clock values were compared as plain numbers, not modulo 2^32";
+            continue;
+        }
+        const std::uint32_t elapsed = ticksSeen.front() - firstTickAfter;
+        EXPECT_GT(elapsed, 100u) << "ticked early, at " << ticksSeen.front();
+        EXPECT_LT(elapsed, 1000u) << "ticked at " << ticksSeen.front();
+    }
 }
 
 TEST_F(FrameLoop, AnAcceleratorKeystrokeBecomesItsCommandAndIsNotDispatched) {

@@ -5,7 +5,7 @@
 // Why the table and not the index of a fresh probe object: Wine keeps the freed
 // entries of its handle table on a stack and hands out the most recently freed one
 // first, the never-used entries after it only once the stack is empty. A probe
-// brush made and deleted after a paint therefore takes the entry the paint freed
+// object made and deleted after a paint therefore takes the entry the paint freed
 // last (its memory DC's), and a leak inside the paint only takes an entry from
 // further down the stack: the probe's index does not move. It moves for objects
 // leaked outside the paint, and so misses exactly the fault a paint test is for.
@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace gdi_objects {
@@ -100,18 +101,48 @@ inline long Count(HANDLE process, Source* source = nullptr) {
     return live;
 }
 
-// True if the count in this process rises by exactly one for each of a few brushes
+// A probe that Windows counts as one GDI object for as long as it lives, and frees when
+// it is deleted: a bitmap or a memory DC. Not a brush or a pen, which Windows may keep
+// in a small per-process cache after their deletion, where they still count.
+class Probe {
+  public:
+    explicit Probe(int i) {
+        if (i % 2)
+            dc_ = CreateCompatibleDC(nullptr);
+        else
+            bitmap_ = CreateBitmap(4 + i, 4, 1, 1, nullptr);
+    }
+    ~Probe() {
+        if (dc_) DeleteDC(dc_);
+        if (bitmap_) DeleteObject(bitmap_);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+    bool made() const { return dc_ || bitmap_; }
+
+  private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+};
+
+// True if the count in this process rises by exactly one for each of a few probes
 // made here and falls back when they are deleted: the count can see a leak.
 inline bool GdiObjectsCanCount() {
     constexpr int probes = 7;
     long before = Count(GetCurrentProcess());
     if (before < 0) return false;
-    HBRUSH brushes[probes];
-    for (int i = 0; i < probes; ++i) brushes[i] = CreateSolidBrush(RGB(i, 2 * i, 3 * i));
-    long during = Count(GetCurrentProcess());
-    for (HBRUSH brush : brushes) DeleteObject(brush);
+    long during = 0;
+    bool made = true;
+    {
+        std::vector<std::unique_ptr<Probe>> madeHere;
+        for (int i = 0; i < probes; ++i) {
+            madeHere.push_back(std::make_unique<Probe>(i));
+            made = made && madeHere.back()->made();
+        }
+        during = Count(GetCurrentProcess());
+    }
     long after = Count(GetCurrentProcess());
-    return during == before + probes && after == before;
+    return made && during == before + probes && after == before;
 }
 
 }  // namespace gdi_objects
