@@ -5,8 +5,7 @@ The build (web/CMakeLists.txt) runs it after linking the program:
 
     python3 tools/make_page.py --resources app/res/glimwax.rc --ids app/resource.h \\
         --version build/web/web/glimwax_version.h --template web/page.html \\
-        --script web/page.js --program build/web/web/glimwax_web.js \\
-        --output build/web/web/glimwax.html
+        --program build/web/web/glimwax_web.js --output build/web/web/glimwax.html
 
 Every text the page shows comes from the resource script, the one home of the Windows
 program's texts: the title (the string table), the menu bar (the menu, its mnemonics
@@ -14,10 +13,12 @@ underlined), the accelerators, and the About box (the dialog template: caption, 
 button and their places, in dialog units turned into pixels). The About box's icon and
 the page's icon are the program's own, picked from its icon groups as Windows picks them.
 
-The page's own script, Emscripten's script and the wasm (in base64) go inline, so the
-file runs from disk or any static host and asks nothing of the network; its content
-security policy allows only those inline scripts and styles and data: images, so the
-browser itself refuses any other request.
+The program's script (the page's own, web/page.js, in front of Emscripten's: the link
+puts them together) and the wasm (in base64) go inline, so the file runs from disk or
+any static host and asks nothing of the network. Its content security policy allows
+that one script by its hash, the compiling of wasm, the one style by its hash and data:
+images, and nothing else: no other script, no code made from strings, no request of any
+kind, no form or base address that could point elsewhere.
 
 Python 3 and its standard library are all it needs.
 """
@@ -326,7 +327,7 @@ def inline(text, what):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for option in ("resources", "ids", "version", "template", "script", "program", "output"):
+    for option in ("resources", "ids", "version", "template", "program", "output"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
 
@@ -338,7 +339,6 @@ def main():
     about_html, about_css = about_box(script.dialog(), script)
 
     wasm = read(os.path.splitext(args.program)[0] + ".wasm", "rb")
-    page_script = inline(read(args.script), args.script)
     program = inline(read(args.program), args.program)
     template = read(args.template)
     style = re.search(r"<style>(.*?)</style>", template, re.S)
@@ -354,12 +354,11 @@ def main():
         "ABOUT": about_html,
         "ACCELERATORS": inline(json.dumps(script.accelerators()), "the accelerators"),
         "WASM": base64.b64encode(wasm).decode("ascii"),
-        "SCRIPT": page_script,
         "PROGRAM": program,
         "STYLE": style_text,
         "POLICY": (
-            "default-src 'none'; script-src %s %s 'wasm-unsafe-eval'; style-src %s; img-src data:"
-            % (policy_hash(page_script), policy_hash(program), policy_hash(style_text))
+            "default-src 'none'; script-src %s 'wasm-unsafe-eval'; style-src %s; img-src data:; "
+            "base-uri 'none'; form-action 'none'" % (policy_hash(program), policy_hash(style_text))
         ),
     }
     template = template.replace(style.group(0), "<style>@STYLE@</style>")

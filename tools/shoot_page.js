@@ -50,7 +50,7 @@ const clicks = [
             console.error(`shoot_page: page error: ${error}`);
         });
         await page.goto(url);
-        await page.waitForFunction(() => typeof Module !== "undefined" && Module.calledRun);
+        await page.waitForFunction(() => typeof Module !== "undefined" && Module.started);
         const canvas = await page.locator("#canvas").boundingBox();
         for (const [x, y] of clicks) {
             await page.mouse.click(canvas.x + x, canvas.y + y);

@@ -69,6 +69,9 @@ bool WindowEnabled() {
 
 EM_JS(void, ShowAboutBox, (), { Module["showAboutBox"](); });
 EM_JS(void, ShowEnded, (), { Module["showEnded"](); });
+// From here on the page's events reach the calls below, as messages reach a window once
+// it exists.
+EM_JS(void, Listen, (), { Module["listen"](); });
 
 }  // namespace
 
@@ -79,6 +82,7 @@ int main() {
     // The first paint, as the window's when it is shown.
     PaintCanvas();
     ScheduleTurn();
+    Listen();
     return 0;
 }
 

@@ -1,7 +1,11 @@
 // The page around the program (web/main.cpp): the menu bar, the About box and the end,
 // and the browser's events turned into the program's calls, as Windows turns them into
 // messages for the window procedure. Nothing here touches the world itself.
-"use strict";
+//
+// The link puts this in front of Emscripten's script, in one script (its minimal
+// runtime): Module is what that script reads, and the program's calls are the script's
+// globals _WebLeftButtonDown and so on, there once the program's main has called listen.
+// The link's minifier drops a "use strict", so none is written here.
 
 var Module = (function () {
     var canvas = document.getElementById("canvas");
@@ -14,8 +18,9 @@ var Module = (function () {
 
     var program = {
         canvas: canvas,
-        wasmBinary: bytes(document.getElementById("program").textContent),
-        onRuntimeInitialized: listen,
+        wasm: bytes(document.getElementById("program").textContent),
+        listen: listen,
+        started: false, // true once the program has painted and takes input
         showAboutBox: showAboutBox,
         showEnded: showEnded,
     };
@@ -55,14 +60,14 @@ var Module = (function () {
         } else {
             canvas.focus();
         }
-        program._WebMenuOpen(menu ? 1 : 0);
+        _WebMenuOpen(menu ? 1 : 0);
     }
 
     // A menu item or an accelerator.
     function command(id) {
         setMenu(null);
         canvas.focus();
-        program._WebCommand(id);
+        _WebCommand(id);
     }
 
     function showAboutBox() {
@@ -86,6 +91,7 @@ var Module = (function () {
     }
 
     function listen() {
+        program.started = true;
         document.querySelectorAll("#menubar .menu > button").forEach(function (title) {
             var menu = title.nextElementSibling;
             title.addEventListener("click", function () {
@@ -127,16 +133,16 @@ var Module = (function () {
                 }
             }
             // With Alt a key is a system key on Windows and latches nothing.
-            if (event.target === canvas && !event.altKey && program._WebKeyDown(event.keyCode))
+            if (event.target === canvas && !event.altKey && _WebKeyDown(event.keyCode))
                 event.preventDefault();
         });
 
         canvas.addEventListener("mousedown", function (event) {
             if (event.button === 0) {
                 var at = place(event);
-                program._WebLeftButtonDown(at[0], at[1]);
+                _WebLeftButtonDown(at[0], at[1]);
             }
-            if (event.button === 2) program._WebRightButtonDown();
+            if (event.button === 2) _WebRightButtonDown();
         });
         canvas.addEventListener("contextmenu", function (event) {
             event.preventDefault();
@@ -156,7 +162,7 @@ var Module = (function () {
                 current.at = place(first);
                 current.timer = setTimeout(function () {
                     current.held = true;
-                    program._WebRightButtonDown();
+                    _WebRightButtonDown();
                 }, holdTime);
                 touch = current;
             },
@@ -178,7 +184,7 @@ var Module = (function () {
             event.preventDefault();
             if (!touch || !finger(event)) return;
             clearTimeout(touch.timer);
-            if (!touch.held && !touch.moved) program._WebLeftButtonDown(touch.at[0], touch.at[1]);
+            if (!touch.held && !touch.moved) _WebLeftButtonDown(touch.at[0], touch.at[1]);
             touch = null;
         });
         canvas.addEventListener("touchcancel", function (event) {
@@ -203,17 +209,17 @@ var Module = (function () {
         // Escape closes the box by itself; every way out ends here.
         about.addEventListener("close", function () {
             canvas.focus();
-            program._WebAboutBoxClosed();
+            _WebAboutBoxClosed();
         });
 
         // A hidden page holds the world still like a modal loop; a new size is painted at once.
         document.addEventListener("visibilitychange", function () {
-            program._WebPageVisible(document.hidden ? 0 : 1);
+            _WebPageVisible(document.hidden ? 0 : 1);
         });
         window.addEventListener("resize", function () {
-            program._WebPaint();
+            _WebPaint();
         });
-        program._WebPageVisible(document.hidden ? 0 : 1);
+        _WebPageVisible(document.hidden ? 0 : 1);
     }
 
     canvas.focus();
