@@ -35,6 +35,11 @@ async function fixture(glimwax) {
   );
   const gdi = readBmp(gdiPicture);
   const world = await glimwax.page.waitForFunction(() => window.fixtureWorld).then((handle) => handle.jsonValue());
+  // The same world: every glyph where the Windows build put it, as the same core with the
+  // same draws and clock must; and not a picture left from an older fixture world.
+  const gdiWorldFile = gdiPicture.replace(/\.bmp$/, '.json');
+  assert.ok(fs.existsSync(gdiWorldFile), `no ${gdiWorldFile} beside the GDI picture: run the windows preset's fixture_picture_tests again`);
+  assert.deepEqual(world, JSON.parse(fs.readFileSync(gdiWorldFile, 'utf8')), 'the browser built another fixture world than the one in the GDI picture (an older picture? run the windows preset\'s fixture_picture_tests again)');
   return { gdi, world };
 }
 

@@ -1,6 +1,7 @@
 // The fixture world of the picture comparison painted by the program's own paint through
-// real GDI, checked here and kept as a .bmp for the browser test, which paints the same
-// world on a canvas and compares the two (tests/browser/picture.test.mjs).
+// real GDI, checked here and kept as a .bmp, with the world it shows as a .json beside
+// it, for the browser test, which paints the same world on a canvas and compares the two
+// (tests/browser/picture.test.mjs).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,6 +112,15 @@ TEST_F(FixturePicture, ShowsEveryGlyphAndIsKeptForTheBrowser) {
     const long size = std::ftell(written);
     std::fclose(written);
     EXPECT_EQ(size, 54L + 4L * width * height);
+
+    // Beside it, the world it shows, so that the browser test knows the picture is of
+    // the world it builds itself.
+    std::wstring worldPath = path.substr(0, path.size() - 4) + L".json";
+    std::FILE* world = _wfopen(worldPath.c_str(), L"wb");
+    ASSERT_NE(world, nullptr);
+    const std::string description = fixture::DescribeWorld();
+    EXPECT_EQ(std::fwrite(description.data(), 1, description.size(), world), description.size());
+    EXPECT_EQ(std::fclose(world), 0);
 }
 
 }  // namespace
