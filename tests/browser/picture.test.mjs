@@ -1,4 +1,4 @@
-// The same world, the same picture: the fixture world (tests/support/fixture_world.cpp)
+// The same world, the same picture: the fixture world (tests/support/picture_world.cpp)
 // painted on a canvas by the page's own paint, and by real GDI under Wine in the windows
 // preset's render tests. Canvas anti-aliases its paths and has other fonts than GDI, so
 // the pictures are alike, not equal; how alike is what this measures:

@@ -15,14 +15,14 @@
 #include "entities/name.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/dib_section.h"
-#include "tests/support/fixture_world.h"
+#include "tests/support/picture_world.h"
 #include "tests/support/windows_path.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int width = fixture::pictureWidth;
-constexpr int height = fixture::pictureHeight;
+constexpr int width = picture_world::pictureWidth;
+constexpr int height = picture_world::pictureHeight;
 
 struct Offset {
     int dx, dy;
@@ -43,7 +43,7 @@ std::uint32_t PixelOfColour(Colour colour) {
 class FixturePicture : public ::testing::Test {
   protected:
     void SetUp() override {
-        fixture::BuildWorld();
+        picture_world::BuildWorld();
         target = CreateCompatibleDC(nullptr);
         ASSERT_NE(target, nullptr);
         surface = CreateTopDownDib(target, width, height, &pixels);
@@ -54,7 +54,7 @@ class FixturePicture : public ::testing::Test {
         GdiFlush();  // the DIB's memory is read directly
     }
     void TearDown() override {
-        fixture::ReleaseWorld();
+        picture_world::ReleaseWorld();
         if (keptBitmap) SelectObject(target, keptBitmap);
         if (surface) DeleteObject(surface);
         if (target) DeleteDC(target);
@@ -92,7 +92,7 @@ TEST_F(FixturePicture, ShowsEveryGlyphAndIsKeptForTheBrowser) {
     int rayPixels = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (At(x, y) != PixelOfColour(fixture::rayColour)) continue;
+            if (At(x, y) != PixelOfColour(picture_world::rayColour)) continue;
             ++rayPixels;
             const double radius = std::hypot(x - double(brimto->x), y - double(brimto->y));
             ASSERT_TRUE(radius > 29.0 && radius < 121.0)
@@ -118,7 +118,7 @@ TEST_F(FixturePicture, ShowsEveryGlyphAndIsKeptForTheBrowser) {
     std::wstring worldPath = path.substr(0, path.size() - 4) + L".json";
     std::FILE* world = _wfopen(worldPath.c_str(), L"wb");
     ASSERT_NE(world, nullptr);
-    const std::string description = fixture::DescribeWorld();
+    const std::string description = picture_world::DescribeWorld();
     EXPECT_EQ(std::fwrite(description.data(), 1, description.size(), world), description.size());
     EXPECT_EQ(std::fclose(world), 0);
 }

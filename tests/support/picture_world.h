@@ -10,7 +10,7 @@
 
 #include "entities/ray_fan.h"
 
-namespace fixture {
+namespace picture_world {
 
 // The picture's size, which is also the world's extent while it is built.
 constexpr int pictureWidth = 1000;
@@ -31,4 +31,4 @@ void ReleaseWorld();
 // fan's phase, as one JSON array that the browser test reads.
 std::string DescribeWorld();
 
-}  // namespace fixture
+}  // namespace picture_world

@@ -1,4 +1,4 @@
-#include "tests/support/fixture_world.h"
+#include "tests/support/picture_world.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "tests/support/scripted_draws.h"
 #include "world/world.h"
 
-namespace fixture {
+namespace picture_world {
 
 namespace {
 
@@ -131,4 +131,4 @@ std::string DescribeWorld() {
     return json + "]";
 }
 
-}  // namespace fixture
+}  // namespace picture_world
