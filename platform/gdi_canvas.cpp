@@ -1,6 +1,12 @@
 // The nine GDI calls on the page's canvas. The device context keeps what GDI keeps in
 // one (the selected pen and brush, the DC colours, the background mode, the current
 // position); the JavaScript below only draws, on the 2D context BeginCanvasPaint set up.
+//
+// The canvas costs most per call and per colour it parses, so the script sets a colour
+// only when it changes, and strokes a run of lines in one pen as one path: it holds
+// them until the next drawing of another kind or colour, or the end of the paint
+// (EndCanvasPaint). Lines in one colour with no other drawing between come out the
+// same either way, since the later simply goes over the earlier.
 #ifdef __EMSCRIPTEN__
 
 #include "platform/gdi_canvas.h"
@@ -73,8 +79,20 @@ EM_JS(void, CanvasBegin, (LONG * size), {
     context.font = "11px Arial, Liberation Sans, sans-serif";
     context.textBaseline = "top";
     Module["canvasContext"] = context;
+    // What the context's fill and stroke colours are now (a new canvas size starts a
+    // new context state), and the colour of the lines held, -1 for none.
+    Module["canvasFill"] = -1;
+    Module["canvasStroke"] = -1;
+    Module["canvasLines"] = -1;
     HEAP32[size >> 2] = width;
     HEAP32[(size >> 2) + 1] = height;
+});
+
+// The lines held, stroked: before any other drawing and at the end of the paint.
+EM_JS(void, CanvasStrokeLines, (), {
+    if (Module["canvasLines"] < 0) return;
+    Module["canvasContext"].stroke();
+    Module["canvasLines"] = -1;
 });
 
 EM_JS(void, CanvasFill, (int colour), {
@@ -96,9 +114,15 @@ EM_JS(void, CanvasPolygon, (const POINT* points, int count, int fill, int edge),
     for (var i = 1; i < count; ++i)
         context.lineTo(HEAP32[at + 2 * i] + 0.5, HEAP32[at + 2 * i + 1] + 0.5);
     context.closePath();
-    context.fillStyle = "#" + (0x1000000 + fill).toString(16).slice(1);
+    if (Module["canvasFill"] != fill) {
+        context.fillStyle = "#" + (0x1000000 + fill).toString(16).slice(1);
+        Module["canvasFill"] = fill;
+    }
     context.fill("evenodd");
-    context.strokeStyle = "#" + (0x1000000 + edge).toString(16).slice(1);
+    if (Module["canvasStroke"] != edge) {
+        context.strokeStyle = "#" + (0x1000000 + edge).toString(16).slice(1);
+        Module["canvasStroke"] = edge;
+    }
     context.stroke();
 });
 
@@ -110,18 +134,29 @@ EM_JS(void, CanvasText, (int x, int y, const WCHAR* text, int length, int backgr
         context.fillStyle = "#" + (0x1000000 + background).toString(16).slice(1);
         context.fillRect(x, y, metrics.width,
                          metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent);
+        Module["canvasFill"] = background;
     }
-    context.fillStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
+    if (Module["canvasFill"] != colour) {
+        context.fillStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
+        Module["canvasFill"] = colour;
+    }
     context.fillText(string, x, y);
 });
 
+// Held with the lines before it while they are in the same colour.
 EM_JS(void, CanvasLine, (double fromX, double fromY, double toX, double toY, int colour), {
     var context = Module["canvasContext"];
-    context.beginPath();
+    if (Module["canvasLines"] != colour) {
+        if (Module["canvasLines"] >= 0) context.stroke();
+        context.beginPath();
+        Module["canvasLines"] = colour;
+        if (Module["canvasStroke"] != colour) {
+            context.strokeStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
+            Module["canvasStroke"] = colour;
+        }
+    }
     context.moveTo(fromX, fromY);
     context.lineTo(toX, toY);
-    context.strokeStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
-    context.stroke();
 });
 
 namespace platform {
@@ -138,7 +173,13 @@ HDC BeginCanvasPaint(LONG& width, LONG& height) {
 
 void FillCanvas(HDC dc, COLORREF colour) {
     (void)dc;
+    CanvasStrokeLines();
     CanvasFill(CssColour(colour));
+}
+
+void EndCanvasPaint(HDC dc) {
+    (void)dc;
+    CanvasStrokeLines();
 }
 
 }  // namespace platform
@@ -175,6 +216,7 @@ COLORREF SetDCBrushColor(HDC dc, COLORREF colour) {
 
 BOOL Polygon(HDC dc, const POINT* points, int count) {
     if (count < 2) return 0;
+    CanvasStrokeLines();
     CanvasPolygon(points, count, CssColour(BrushColour(*dc)), CssColour(PenColour(*dc)));
     return 1;
 }
@@ -191,6 +233,7 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
     if (length < 0) return 0;
     if (length == 0) return 1;
     int background = dc->backgroundMode == OPAQUE ? CssColour(textBackground) : -1;
+    CanvasStrokeLines();
     CanvasText(x, y, text, length, background, CssColour(textColour));
     return 1;
 }

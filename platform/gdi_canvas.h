@@ -19,6 +19,9 @@ HDC BeginCanvasPaint(LONG& width, LONG& height);
 // Fills the whole canvas with colour.
 void FillCanvas(HDC dc, COLORREF colour);
 
+// Ends a paint: draws what the context still holds back (the last run of lines).
+void EndCanvasPaint(HDC dc);
+
 }  // namespace platform
 
 #endif

@@ -29,4 +29,5 @@ void PaintCanvas() {
     // Later slots draw over earlier ones.
     for (Drawable* drawable : drawables)
         if (drawable) drawable->Draw(dc);
+    platform::EndCanvasPaint(dc);
 }
