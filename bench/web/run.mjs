@@ -4,9 +4,12 @@
 //     bench/web/run [--only NAME,...] [--smoke]
 //
 //   size        glimwax.html as built, and gzipped (gzip -9)
-//   tick        one tick of 100 glyphs in wasm, no input: 31 rounds of 20,000 ticks,
-//               the median round's time per tick (bench_page.cpp, linked as the page's
-//               program is, in bench/web/bench.html)
+//   tick        one tick of 100 glyphs in wasm, no input: in each of 5 fresh pages, a
+//               second of ticks and then 31 rounds of 20,000, the median round's time
+//               per tick (bench_page.cpp, linked as the page's program is, in
+//               bench/web/bench.html); before each page the native tick_bench's
+//               BM_Tick/100 (build/bench), so that the ratio compares the two under
+//               one load
 //   paint       one paint of 100 glyphs of every kind (33 Brimtos), the page's
 //               PaintCanvas on a 1000 by 600 canvas: 31 rounds of 10 paints, the median
 //               round's time per paint, for the calls alone and with the canvas made
@@ -24,12 +27,14 @@
 // --smoke runs each briefly, as the test suite's smoke run does; its figures mean
 // nothing. Nothing about the figures is asserted; the exit status is non-zero if a
 // page logged an error or threw. The browser and the server end with it on every path.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
 import {
   benchFolder,
+  sourceDir,
   endAll,
   endOnSignals,
   fillWorld,
@@ -63,6 +68,8 @@ requireFile(path.join(benchFolder, 'web_bench.wasm'), 'build the web preset firs
 endOnSignals();
 
 const viewport = { width: 1000, height: 620 };  // the Windows client area and the menu bar
+// The native tick, from the bench preset (bench/web/run builds it), for the ratio.
+const nativeTickBench = process.env.GLIMWAX_NATIVE_TICK_BENCH ?? path.join(sourceDir, 'build/bench/bench/tick_bench');
 const errors = [];
 const figures = [];  // [what, target, this run]
 const us = (ms) => `${(ms * 1000).toFixed(2)} µs`;
@@ -93,26 +100,49 @@ async function size() {
   figures.push(['`glimwax.html`, gzipped', 'at most 24 KiB', kib(gzipped)]);
 }
 
+// The native tick_bench's BM_Tick/100 in ns, or null when it is not built here.
+function nativeTick() {
+  if (!fs.existsSync(nativeTickBench)) return null;
+  const out = execFileSync(nativeTickBench, ['--benchmark_filter=BM_Tick/100$', `--benchmark_min_time=${smoke ? 0.01 : 0.3}`], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  const found = out.match(/^BM_Tick\/100\s+([\d.]+) ns/m);
+  return found ? Number(found[1]) / 1e6 : null;
+}
+
 async function tick(browser, origin) {
-  const { context, page } = await benchPage(browser, origin);
+  const pages = smoke ? 1 : 5;
   const rounds = smoke ? 3 : 31;
   const ticks = smoke ? 100 : 20000;
-  const result = await page.evaluate(
-    ({ rounds, ticks }) => {
-      const glyphs = _BenchBuild(100);
-      const times = [];
-      _BenchTicks(ticks);  // warm-up: the engine's optimising tier
-      for (let i = 0; i < rounds; i += 1) times.push(_BenchTicks(ticks) / ticks);
-      return { glyphs, brimtos: _BenchBrimtos(), times };
-    },
-    { rounds, ticks },
-  );
-  await context.close();
-  const perTick = median(result.times);
+  const wasm = [];
+  const native = [];
+  let glyphs = 0;
+  // Turn about with the native tick, so that both see the machine alike.
+  for (let p = 0; p < pages; p += 1) {
+    const nativeTime = nativeTick();
+    if (nativeTime !== null) native.push(nativeTime);
+    const { context, page } = await benchPage(browser, origin);
+    const result = await page.evaluate(
+      ({ rounds, ticks, warmUp }) => {
+        const glyphs = _BenchBuild(100);
+        const times = [];
+        // A second of ticks first, for the engine's optimising tier.
+        const until = performance.now() + warmUp;
+        while (performance.now() < until) _BenchTicks(ticks);
+        for (let i = 0; i < rounds; i += 1) times.push(_BenchTicks(ticks) / ticks);
+        return { glyphs, times };
+      },
+      { rounds, ticks, warmUp: smoke ? 0 : 1000 },
+    );
+    await context.close();
+    glyphs = result.glyphs;
+    wasm.push(...result.times);
+  }
+  const perTick = median(wasm);
+  const nativeTime = native.length ? median(native) : 0.00088;
+  const against = native.length ? `the native tick_bench's, turn about: ${us(nativeTime)}` : 'the native 0.88 µs (tick_bench not built here)';
   figures.push([
-    `one tick of ${result.glyphs} glyphs in wasm (no input), median`,
-    'within 2x of the native tick (0.88 µs): at most 1.76 µs',
-    `${us(perTick)} (${(perTick / 0.00088).toFixed(2)}x; rounds ${us(Math.min(...result.times))} to ${us(Math.max(...result.times))})`,
+    `one tick of ${glyphs} glyphs in wasm (no input), median of ${pages * rounds} rounds in ${pages} pages`,
+    'within 2x of the native tick (0.88 µs)',
+    `${us(perTick)}, ${(perTick / nativeTime).toFixed(2)}x ${against} (wasm rounds ${us(quantile(wasm, 0.05))} to ${us(quantile(wasm, 0.95))}, 5th to 95th percentile)`,
   ]);
 }
 
