@@ -17,7 +17,8 @@
 // the time since the row before that the page's main thread was busy (TaskDuration).
 // At the end, 20 seconds without input: the intervals between the program's pictures
 // (when each paint filled the canvas); then the JS heap after a collection at the start
-// and at the end, and every console error and uncaught exception (none allowed).
+// and at the end (also without the soak's own note of the paint times, which lives in
+// the page's heap), and every console error and uncaught exception (none allowed).
 //
 // Nothing about the figures is asserted; the exit status is 1 if the page logged an
 // error, threw, crashed or stopped painting. The browser and the server end with it on
@@ -206,6 +207,14 @@ try {
   const ms = (v) => `${v.toFixed(1)} ms`;
   await cdp.send('HeapProfiler.collectGarbage');
   const heapAtEnd = (await metrics(cdp)).JSHeapUsedSize;
+  // The soak's own note of every paint lives in the page's heap too: without it.
+  const noted = await page.evaluate(() => {
+    const count = window.paintTimes.length;
+    window.paintTimes = [];
+    return count;
+  });
+  await cdp.send('HeapProfiler.collectGarbage');
+  const heapWithout = (await metrics(cdp)).JSHeapUsedSize;
   console.log('| at the end | |');
   console.log('|---|---|');
   if (intervals.length) {
@@ -216,7 +225,10 @@ try {
   } else {
     errors.push(`no picture in the last ${quietSeconds} s: the page stopped ticking`);
   }
-  console.log(`| JS heap after a collection | ${mib(heapAtStart)} with the world filled, ${mib(heapAtEnd)} at the end |`);
+  console.log(
+    `| JS heap after a collection | ${mib(heapAtStart)} with the world filled, ${mib(heapAtEnd)} at the end, ` +
+      `${mib(heapWithout)} without the soak's own note of ${noted} paint times |`,
+  );
   console.log(`| console errors and uncaught exceptions | ${errors.length} |`);
   if (errors.length) {
     console.log(`  ${errors.join('\n  ')}`);
