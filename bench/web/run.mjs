@@ -13,7 +13,9 @@
 //   paint       one paint of 100 glyphs of every kind (33 Brimtos), the page's
 //               PaintCanvas on a 1000 by 600 canvas: 31 rounds of 10 paints, the median
 //               round's time per paint, for the calls alone and with the canvas made
-//               into pixels after each (a one-pixel read forces that)
+//               into pixels after each (a one-pixel read forces that); then, into
+//               pixels, the paint with one kind of drawing left out at a time (the
+//               fills, the outlines' strokes, the spokes' strokes, the labels, all four)
 //   busy        the page with 100 glyphs and no input for 30 s: the time the main
 //               thread's tasks took (the DevTools protocol's TaskDuration) as a share of
 //               the time, and the CPU time of the page's whole process and of the GPU
@@ -72,6 +74,7 @@ const viewport = { width: 1000, height: 620 };  // the Windows client area and t
 const nativeTickBench = process.env.GLIMWAX_NATIVE_TICK_BENCH ?? path.join(sourceDir, 'build/bench/bench/tick_bench');
 const errors = [];
 const figures = [];  // [what, target, this run]
+const details = [];  // lines below the table
 const us = (ms) => `${(ms * 1000).toFixed(2)} µs`;
 const ms = (v) => `${v.toFixed(2)} ms`;
 const kib = (bytes) => `${bytes.toLocaleString('en')} B (${(bytes / 1024).toFixed(1)} KiB)`;
@@ -170,11 +173,59 @@ async function paint(browser, origin) {
         }
         toPixels.push((performance.now() - start) / paints);
       }
-      return { glyphs, brimtos, calls, toPixels };
+      // Where the time goes: the same paint with one kind of drawing left out at a time.
+      const P = CanvasRenderingContext2D.prototype;
+      const kept = { fill: P.fill, stroke: P.stroke, fillText: P.fillText, closePath: P.closePath, beginPath: P.beginPath };
+      let outline = false;  // the path is a glyph's outline, not a fan's spokes
+      P.closePath = function () {
+        outline = true;
+        return kept.closePath.call(this);
+      };
+      P.beginPath = function () {
+        outline = false;
+        return kept.beginPath.call(this);
+      };
+      const timed = () => {
+        const times = [];
+        for (let r = 0; r < rounds; r += 1) {
+          const start = performance.now();
+          for (let i = 0; i < paints; i += 1) {
+            _BenchPaint();
+            pixel.getImageData(0, 0, 1, 1);
+          }
+          times.push((performance.now() - start) / paints);
+        }
+        return times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
+      };
+      const nothing = function () {};
+      const without = {};
+      const leaveOut = {
+        'the fills': () => (P.fill = nothing),
+        'the outlines\' strokes': () => (P.stroke = function () {
+          if (!outline) kept.stroke.call(this);
+        }),
+        'the spokes\' strokes': () => (P.stroke = function () {
+          if (outline) kept.stroke.call(this);
+        }),
+        'the labels': () => (P.fillText = nothing),
+        'all four': () => (P.fill = P.stroke = P.fillText = nothing),
+      };
+      const whole = timed();
+      for (const [what, leave] of Object.entries(leaveOut)) {
+        leave();
+        without[what] = whole - timed();
+        Object.assign(P, { fill: kept.fill, stroke: kept.stroke, fillText: kept.fillText });
+      }
+      Object.assign(P, kept);
+      return { glyphs, brimtos, calls, toPixels, whole, without };
     },
     { rounds, paints },
   );
   await context.close();
+  details.push(
+    `paint into pixels, ${ms(result.whole)}; the time each kind of drawing takes (the paint without it, taken from the whole): ` +
+      Object.entries(result.without).map(([what, time]) => `${what} ${ms(time)}`).join(', '),
+  );
   figures.push([
     `one paint of ${result.glyphs} glyphs of every kind (${result.brimtos} Brimtos), median`,
     'at most 1 ms',
@@ -312,6 +363,7 @@ try {
 console.log('| what | target | this run |');
 console.log('|---|---|---|');
 for (const [what, target, run] of figures) console.log(`| ${what} | ${target} | ${run} |`);
+for (const line of details) console.log(line);
 if (errors.length) {
   console.log(`errors in the pages:\n  ${errors.join('\n  ')}`);
   status = 1;
