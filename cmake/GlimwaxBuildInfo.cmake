@@ -5,7 +5,8 @@
 #                      files), or is no checkout at all
 #   glimwax_identity   for the package name: "-" and 12 digits of the commit, then
 #                      "-dirty" for a dirty tree; just "-dirty" with no commit
-# and glimwax_write_buildinfo(FILE ARCH_WORDS), the BUILDINFO.txt of a package.
+# and glimwax_write_buildinfo(FILE ARCH_WORDS), the BUILDINFO.txt of a package (of
+# glimwax.exe, or of glimwax.html in the browser build).
 
 # Only a checkout whose top is this source tree names a commit: a copy of the tree
 # unpacked inside another checkout must not take that one's.
@@ -75,6 +76,7 @@ function(glimwax_write_buildinfo file arch_words)
     else()
         set(commit "none: not built from a git checkout (dirty)")
     endif()
+    set(program glimwax.exe)
     set(lines "Glimwax ${PROJECT_VERSION} for ${arch_words}, as built" ""
         "commit: ${commit}" "version: ${PROJECT_VERSION}" "build type: ${CMAKE_BUILD_TYPE}")
 
@@ -99,11 +101,37 @@ function(glimwax_write_buildinfo file arch_words)
             OUTPUT_VARIABLE library OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
         glimwax_debian_package("${library}" runtime_package)
         list(APPEND lines "MinGW-w64 runtime: ${runtime}${runtime_package}")
+    elseif(EMSCRIPTEN)
+        # Emscripten drives LLVM's compiler and linker, Binaryen's optimiser and, for its
+        # script, node with acorn: each of them shapes the page's bytes.
+        set(em_config ${EMSCRIPTEN_ROOT_PATH}/em-config.py)
+        execute_process(COMMAND ${em_config} LLVM_ROOT OUTPUT_VARIABLE llvm
+            OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        execute_process(COMMAND ${em_config} BINARYEN_ROOT OUTPUT_VARIABLE binaryen
+            OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        glimwax_tool_version(${llvm}/clang clang)
+        glimwax_debian_package(${llvm}/clang clang_package)
+        glimwax_tool_version(${binaryen}/bin/wasm-opt wasm_opt)
+        glimwax_debian_package(${binaryen}/bin/wasm-opt wasm_opt_package)
+        find_program(GLIMWAX_NODE_FOR_INFO NAMES node nodejs)
+        glimwax_tool_version(${GLIMWAX_NODE_FOR_INFO} node)
+        glimwax_debian_package(${GLIMWAX_NODE_FOR_INFO} node_package)
+        set(acorn ${GLIMWAX_NODE_PATH}/acorn/package.json)
+        set(acorn_version unknown)
+        if(EXISTS ${acorn})
+            file(READ ${acorn} acorn_json)
+            string(JSON acorn_version ERROR_VARIABLE acorn_error GET "${acorn_json}" version)
+        endif()
+        glimwax_debian_package(${acorn} acorn_package)
+        list(APPEND lines "LLVM: ${clang}${clang_package}"
+            "Binaryen: ${wasm_opt}${wasm_opt_package}" "node: ${node}${node_package}"
+            "acorn: ${acorn_version}${acorn_package}")
+        set(program glimwax.html)
     endif()
     list(APPEND lines "CMake: ${CMAKE_VERSION}" ""
-        "The same commit built with the same toolchain gives the same glimwax.exe, byte"
+        "The same commit built with the same toolchain gives the same ${program}, byte"
         "for byte, in any folder: to check this one, build that commit with scripts/release"
-        "and compare your glimwax.exe with this package's.")
+        "and compare your ${program} with this package's.")
     string(REPLACE ";" "\r\n" text "${lines}")
     # Written as it is, then copied only when it changed, so an unchanged file keeps its time.
     file(WRITE ${file}.new "${text}\r\n")

@@ -1,9 +1,11 @@
-# glimwax_user_readme(SOURCE FILE TITLE): the README.txt of a package, for the person
-# who downloads it, made from the parts of SOURCE (README.md) between the lines
-# "<!-- README.txt -->" and "<!-- /README.txt -->", so that one change to the README
-# reaches both. The Markdown becomes plain text that Notepad shows as it is: headings
-# underlined, tables as indented rows wrapped at 80 columns, no backticks, links as
-# their text, pictures left out; CRLF line ends.
+# glimwax_user_readme(SOURCE FILE TITLE [MARK]): the README.txt of a package, for the
+# person who downloads it, made from the parts of SOURCE (README.md) between the lines
+# "<!-- MARK -->" and "<!-- /MARK -->" (MARK is README.txt, the Windows packages', unless
+# given), so that one change to the README reaches both. A part for more than one
+# package names each mark in its lines: "<!-- README.txt README-web.txt -->". The
+# Markdown becomes plain text that Notepad shows as it is: headings underlined, tables
+# as indented rows wrapped at 80 columns, no backticks, links as their text, pictures
+# left out; CRLF line ends.
 
 set(glimwax_readme_width 80)
 
@@ -39,6 +41,10 @@ function(glimwax_wrap lines_var first words)
 endfunction()
 
 function(glimwax_user_readme source file title)
+    set(mark README.txt)
+    if(ARGC GREATER 3)
+        set(mark "${ARGV3}")
+    endif()
     file(READ ${source} markdown)
     string(REPLACE "\r\n" "\n" markdown "${markdown}")
     # Inline Markdown: pictures go, links keep their text, code its letters.
@@ -57,14 +63,18 @@ function(glimwax_user_readme source file title)
     set(inside NO)
     set(rows "")  # the rows of the table being read, each a list joined by "|"
     foreach(line IN LISTS source_lines)
-        if(line STREQUAL "<!-- README.txt -->")
-            # Each part is a paragraph of its own.
-            list(APPEND lines "")
-            set(inside YES)
-            continue()
-        elseif(line STREQUAL "<!-- /README.txt -->")
-            set(inside NO)
-            continue()
+        if(line MATCHES "^<!-- (/?)([^ /][^>]*[^ ]) -->$")
+            set(closing "${CMAKE_MATCH_1}")
+            string(REPLACE " " ";" marks "${CMAKE_MATCH_2}")
+            if(mark IN_LIST marks AND closing)
+                set(inside NO)
+                continue()
+            elseif(mark IN_LIST marks)
+                # Each part is a paragraph of its own.
+                list(APPEND lines "")
+                set(inside YES)
+                continue()
+            endif()
         endif()
         if(NOT inside)
             continue()

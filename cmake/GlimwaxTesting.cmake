@@ -1,7 +1,12 @@
 # GoogleTest from its sources, so the native and the cross build use one framework.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+# WebAssembly without shared memory has no threads: the browser build's tests run on one.
+if(EMSCRIPTEN)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+else()
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+endif()
 add_subdirectory(${GLIMWAX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 # The framework is not what the sanitizers are there to check, and instrumented it is
 # the slowest file of the native build by far. The test programs that link it are
@@ -18,7 +23,7 @@ endif()
 # started before the first test and ended after the last (or, should the run be
 # interrupted, once idle for a minute). A layer that needs other settings or a server
 # of its own runs in a session of a linked copy of that prefix (glimwax_wine_session).
-if(CMAKE_CROSSCOMPILING_EMULATOR)
+if(GLIMWAX_WINEPREFIX)
     # The prefix is made by the build, once, so no test pays for it, and again after
     # an upgrade of Wine, which changes wine.inf; the tests' own calls of the Wine
     # tooling make it again all the same, should the build not have run since.
@@ -94,7 +99,7 @@ endfunction()
 # with it; elsewhere run as it is.
 function(glimwax_session_test name)
     cmake_parse_arguments(ARG "HEADLESS" "LABEL;SIZE" "" ${ARGN})
-    if(CMAKE_CROSSCOMPILING_EMULATOR)
+    if(GLIMWAX_WINEPREFIX)
         set(kind SIZE ${ARG_SIZE})
         if(ARG_HEADLESS)
             set(kind HEADLESS)
@@ -109,14 +114,21 @@ function(glimwax_session_test name)
 endfunction()
 
 # glimwax_add_gtest(NAME LABEL label SOURCES ... LIBRARIES ...)
-# One test program; natively labelled as given, under Wine run through the emulator.
+# One test program; natively labelled as given, under Wine or node run through the
+# emulator.
 function(glimwax_add_gtest name)
     cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(EMSCRIPTEN)
+        # A program for node: the wasm is read from disk and compiled at once (node's
+        # fetch cannot load a file path), the exit code is main's, and the heap grows.
+        target_link_options(${name} PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
+            -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+    endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 600)
-    if(CMAKE_CROSSCOMPILING_EMULATOR)
+    if(GLIMWAX_WINEPREFIX)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
     endif()
 endfunction()

@@ -1,27 +1,38 @@
 #!/usr/bin/env python3
 """Checks one release ZIP as a user receives it: its name (version, commit, "-dirty"),
-exactly the four files, the program the build made for its architecture, the texts the
-build made (TEXTS: README.txt, LICENSE.txt, BUILDINFO.txt) as CRLF text, the README
-written for a Windows user, BUILDINFO.txt naming the commit of the name and of the
-checkout, one timestamp on every entry when SOURCE_DATE_EPOCH is given, and the SHA-256
-sum file beside it, verified by sha256sum itself.
+exactly the four files, the program the build made for its architecture (glimwax.exe,
+or for the browser glimwax.html), the texts the build made (TEXTS: README.txt,
+LICENSE.txt, BUILDINFO.txt) as CRLF text, the README written for that package's user,
+BUILDINFO.txt naming the commit of the name and of the checkout and the toolchain, one
+timestamp on every entry when SOURCE_DATE_EPOCH is given, and the SHA-256 sum file
+beside it, verified by sha256sum itself. The browser's page must be at most 64 KiB and
+24 KiB gzipped, and it is unpacked and opened from disk in headless Chromium
+(open_page.mjs, beside this file), where a click must release a glyph.
 
-    check_package.py ZIP --exe BUILT_EXE --texts TEXTS --source REPO_ROOT
-                     --arch win32|win64 [--epoch SECONDS]
+    check_package.py ZIP --exe BUILT_PROGRAM --texts TEXTS --source REPO_ROOT
+                     --arch win32|win64|web [--epoch SECONDS]
 
 Exits non-zero, naming each fault, if the package is not what it should be."""
 
 import argparse
 import datetime
+import gzip
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import zipfile
 
-# The machine field of the PE header for each package architecture.
+# The machine field of the PE header for each Windows package architecture.
 MACHINES = {"win32": 0x014C, "win64": 0x8664}
+ARCHES = sorted(MACHINES) + ["web"]
+
+# The page's bounds: what a person fetches, as it is and as a server sends it gzipped.
+PAGE_MOST = 64 * 1024
+PAGE_MOST_GZIPPED = 24 * 1024
 
 
 def pe_machine(data):
@@ -37,25 +48,42 @@ def crlf(data):
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-# What a Windows user's README must tell, and what belongs to the developers' only.
-README_MUST_HOLD = ["glimwax.exe", "Windows Vista", "SSE2", "Get-FileHash", "certutil",
-                    "left click", "MIT licence", "BUILDINFO.txt"]
+# What each package's user must be told, and what belongs to the developers' only.
+README_MUST_HOLD = {
+    "windows": ["glimwax.exe", "Windows Vista", "SSE2", "Get-FileHash", "certutil",
+                "left click", "MIT licence", "BUILDINFO.txt"],
+    "web": ["glimwax.html", "double click", "offline", "static host", "sha256sum",
+            "Get-FileHash", "left click", "tap", "long press", "MIT licence",
+            "BUILDINFO.txt"],
+}
 README_MUST_NOT_HOLD = ["scripts/", "Wine", "ctest", "cmake", "docs/", "`", "](", "<!--",
                         "|---", "## "]
 
+# What BUILDINFO.txt must name beside the commit and the version.
+BUILDINFO_TOOLS = {
+    "windows": ["compiler", "binutils", "MinGW-w64 runtime"],
+    "web": ["compiler", "LLVM", "Binaryen", "node", "acorn"],
+}
 
-def readme_faults(name, text):
-    faults = [f"{name}: README.txt lacks {word!r}" for word in README_MUST_HOLD
-              if word not in text]
+
+def family(arch):
+    return "web" if arch == "web" else "windows"
+
+
+def readme_faults(name, text, arch):
+    # Words wrapped across lines count as written on one.
+    flowing = " ".join(text.split())
+    faults = [f"{name}: README.txt lacks {word!r}" for word in README_MUST_HOLD[family(arch)]
+              if word not in flowing]
     faults += [f"{name}: README.txt holds {word!r}, not for its reader" for word in
                README_MUST_NOT_HOLD if word in text]
     return faults
 
 
-def buildinfo_faults(name, text, source, version, commit_in_name, dirty_in_name):
+def buildinfo_faults(name, text, source, version, commit_in_name, dirty_in_name, arch):
     faults = []
     fields = dict(line.split(": ", 1) for line in text.split("\r\n") if ": " in line)
-    for field in ("commit", "version", "compiler", "binutils", "MinGW-w64 runtime"):
+    for field in ["commit", "version"] + BUILDINFO_TOOLS[family(arch)]:
         if not fields.get(field):
             faults.append(f"{name}: BUILDINFO.txt names no {field}")
     if fields.get("version") != version:
@@ -75,13 +103,42 @@ def buildinfo_faults(name, text, source, version, commit_in_name, dirty_in_name)
     return faults
 
 
+def page_faults(name, page):
+    """The browser's page: one HTML file within its bounds that starts from disk."""
+    faults = []
+    if not page.startswith(b"<!DOCTYPE html>"):
+        faults.append(f"{name}: glimwax.html is no HTML page")
+        return faults
+    zipped = len(gzip.compress(page, compresslevel=9, mtime=0))
+    if len(page) > PAGE_MOST or zipped > PAGE_MOST_GZIPPED:
+        faults.append(f"{name}: glimwax.html is {len(page)} bytes, {zipped} gzipped: "
+                      f"more than {PAGE_MOST} or {PAGE_MOST_GZIPPED}")
+    # As the user has it: unpacked into a folder of its own, opened with a double click.
+    folder = tempfile.mkdtemp(prefix="glimwax-page-")
+    try:
+        unpacked = os.path.join(folder, "glimwax.html")
+        with open(unpacked, "wb") as f:
+            f.write(page)
+        opened = subprocess.run(["node", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                      "open_page.mjs"), unpacked],
+                                capture_output=True, text=True, timeout=180)
+        if opened.returncode != 0:
+            faults.append(f"{name}: glimwax.html does not start from disk in Chromium:\n"
+                          f"{opened.stdout}{opened.stderr}".rstrip())
+    except subprocess.TimeoutExpired:
+        faults.append(f"{name}: opening glimwax.html in Chromium took more than 180 s")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("zip")
     parser.add_argument("--exe", required=True)
     parser.add_argument("--texts", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("--arch", required=True, choices=sorted(MACHINES))
+    parser.add_argument("--arch", required=True, choices=ARCHES)
     parser.add_argument("--epoch", type=int)
     args = parser.parse_args()
 
@@ -97,7 +154,8 @@ def main():
         built = f.read()
     with open(os.path.join(args.source, "LICENSE"), "rb") as f:
         licence = f.read()
-    expected = {"glimwax.exe": built, "LICENSE.txt": crlf(licence)}
+    program = "glimwax.html" if args.arch == "web" else "glimwax.exe"
+    expected = {program: built, "LICENSE.txt": crlf(licence)}
     for text in ("README.txt", "BUILDINFO.txt"):
         with open(os.path.join(args.texts, text), "rb") as f:
             expected[text] = f.read()
@@ -122,16 +180,20 @@ def main():
                                   f"not {stamp.timetuple()[:6]}")
             if entry.filename.endswith(".txt") and crlf(data) != data:
                 faults.append(f"{name}: {entry.filename} has line ends other than CRLF")
-        inside = archive.read("glimwax.exe") if "glimwax.exe" in names else b""
+        inside = archive.read(program) if program in names else b""
         if "README.txt" in names:
-            faults += readme_faults(name, archive.read("README.txt").decode("utf-8"))
+            faults += readme_faults(name, archive.read("README.txt").decode("utf-8"), args.arch)
         if "BUILDINFO.txt" in names and named:
             faults += buildinfo_faults(name, archive.read("BUILDINFO.txt").decode("utf-8"),
-                                       args.source, version, commit_in_name, bool(dirty_in_name))
-    machine = pe_machine(inside)
-    if machine != MACHINES[args.arch]:
-        faults.append(f"{name}: glimwax.exe is for machine {machine}, "
-                      f"not {MACHINES[args.arch]:#06x} ({args.arch})")
+                                       args.source, version, commit_in_name, bool(dirty_in_name),
+                                       args.arch)
+    if args.arch == "web":
+        faults += page_faults(name, inside)
+    else:
+        machine = pe_machine(inside)
+        if machine != MACHINES[args.arch]:
+            faults.append(f"{name}: glimwax.exe is for machine {machine}, "
+                          f"not {MACHINES[args.arch]:#06x} ({args.arch})")
 
     # The sum beside the ZIP, in sha256sum's own format, checked by sha256sum.
     sums = args.zip + ".sha256"
@@ -152,7 +214,7 @@ def main():
     for fault in faults:
         print(fault, file=sys.stderr)
     if not faults:
-        print(f"{name}: glimwax.exe, README.txt, LICENSE.txt and BUILDINFO.txt as built; "
+        print(f"{name}: {program}, README.txt, LICENSE.txt and BUILDINFO.txt as built; "
               "sum verified")
     return 1 if faults else 0
 

@@ -2,7 +2,9 @@
 # reproducible_build.sh SOURCE BUILD_TREE WORK GENERATOR BUILD_TYPE [TOOLCHAIN_FILE]
 #
 # Builds glimwax.exe twice, as two people would from two clones of one commit on two
-# machines set up differently, and compares the two files byte for byte. The builds
+# machines set up differently, and compares the two files byte for byte. Another
+# target and its file in the build tree can be given as GLIMWAX_REPRODUCE_TARGET and
+# GLIMWAX_REPRODUCE_FILE (the browser's page: glimwax_page, web/glimwax.html). The builds
 # differ in every input that must not reach the program:
 #   folder       SOURCE itself, and a copy of it under WORK at a path of another length
 #   date, time   no SOURCE_DATE_EPOCH (the clock of now), and one days earlier at another
@@ -22,6 +24,7 @@ if [ $# -lt 5 ]; then
 fi
 source=$(realpath "$1") tree=$(realpath -m "$2") work=$(realpath -m "$3")
 generator=$4 type=$5 toolchain=${6:-}
+target=${GLIMWAX_REPRODUCE_TARGET:-glimwax} made=${GLIMWAX_REPRODUCE_FILE:-app/glimwax.exe}
 
 rm -rf "$work"
 copy=$work/second-folder/another-clone
@@ -57,7 +60,7 @@ build() {  # SOURCE FOLDER ENVIRONMENT...
     if ! env "$@" cmake -S "$from" -B "$folder" -G "$generator" "${chain[@]}" \
             -DCMAKE_BUILD_TYPE="$type" -DGLIMWAX_TESTS=OFF -DGLIMWAX_BENCHMARKS=OFF \
             >"$folder.log" 2>&1 ||
-        ! env "$@" cmake --build "$folder" --target glimwax >>"$folder.log" 2>&1; then
+        ! env "$@" cmake --build "$folder" --target "$target" >>"$folder.log" 2>&1; then
         cat "$folder.log"
         echo "FAIL: the build in $folder failed" >&2
         exit 1
@@ -71,7 +74,7 @@ build "$copy" "$copy/build" "${second_env[@]}"
 inputs="two folders, dates $(date -u +%F) and $(date -u -d "@$second_epoch" +%F),"
 inputs+=" zones UTC and UTC+14, locales C and $second_locale"
 
-first=$work/first/app/glimwax.exe second=$copy/build/app/glimwax.exe
+first=$work/first/$made second=$copy/build/$made
 if cmp -s "$first" "$second"; then
     echo "identical: $(stat -c %s "$first") bytes from $inputs"
     rm -rf "$work"

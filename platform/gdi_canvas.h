@@ -1,0 +1,27 @@
+// The GDI calls of platform.h drawn on the page's canvas (Module.canvas) with its 2D
+// context, for the browser build: the page's paint takes a device context from here
+// instead of from a memory bitmap.
+#pragma once
+
+#ifdef __EMSCRIPTEN__
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// Sizes the canvas's backing store to its CSS size times devicePixelRatio and returns a
+// device context on it that draws in CSS pixels, with a new device context's defaults:
+// black pen, white brush, DC pen colour black, DC brush colour white, black text on an
+// opaque background. width and height receive the canvas's CSS size, either of which
+// may be 0. Each call starts the context afresh, as a new memory DC does.
+HDC BeginCanvasPaint(LONG& width, LONG& height);
+
+// Fills the whole canvas with colour.
+void FillCanvas(HDC dc, COLORREF colour);
+
+// Ends a paint: draws what the context still holds back (the last run of lines).
+void EndCanvasPaint(HDC dc);
+
+}  // namespace platform
+
+#endif

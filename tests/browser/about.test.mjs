@@ -1,0 +1,130 @@
+// The About box, opened by Help > About ..., Alt+? and Alt+/, and closed by OK, Enter,
+// Escape and its close box: it opens over the canvas's top-left corner with the focus on
+// OK; while it is open the world stands still and a click on the canvas releases
+// nothing; the first tick afterwards carries the whole time. An open menu holds the world
+// still the same way.
+import assert from 'node:assert/strict';
+
+import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
+import { ids, pageTest } from './support/glimwax.mjs';
+import { angleBetween, follow, motionOf, waitForGlyph } from './support/glyphs.mjs';
+import { around } from './support/pixels.mjs';
+
+const openers = {
+  'Help > About ...': async (page) => {
+    await page.click(ids.helpMenu);
+    await page.click(ids.about);
+  },
+  // On a US keyboard "?" is Shift with the "/" key.
+  'Alt+?': (page) => page.keyboard.press('Alt+Shift+Slash'),
+  'Alt+/': (page) => page.keyboard.press('Alt+Slash'),
+};
+
+const closers = {
+  OK: (page) => page.click(ids.aboutOk),
+  Enter: (page) => page.keyboard.press('Enter'),
+  Escape: (page) => page.keyboard.press('Escape'),
+  'the close box': (page) => page.click(ids.aboutClose),
+};
+
+// A moving glyph to watch, and the colour of the release after it, which a click while
+// the box is open must not draw.
+const seed = findSeed((w) => {
+  const [moving, next] = [w.release(0, 0), w.release(0, 0)];
+  return moving.speed >= 30 && distinct(moving.fill) && distinct(next.fill, [moving.fill]);
+});
+
+// Watches the glyph for stillMs: the picture must not change at all.
+async function expectStill(glimwax, stillMs, what) {
+  const first = await glimwax.picture();
+  const until = Date.now() + stillMs;
+  let pictures = 0;
+  while (Date.now() < until) {
+    assert.ok((await glimwax.picture()).equals(first), `the picture changed while ${what}`);
+    pictures += 1;
+  }
+  assert.ok(pictures >= 3);
+}
+
+// Releases the moving glyph and runs the hold: something that stops the world, calls
+// held() once it has, and lets it go again. Checks that the glyph stood where held()
+// saw it and made up the whole time at the first tick afterwards, on the same heading,
+// and that nothing was released meanwhile.
+async function expectHeldStill(glimwax, hold) {
+  const world = new ExpectedWorld(seed);
+  const glyph = world.release(300, 300);
+  const next = world.peekRelease();
+  await glimwax.click(300, 300);
+  const start = await waitForGlyph(glimwax, glyph.fill, 300, 300);
+  const before = motionOf(await follow(glimwax, glyph.fill, 500, start));
+
+  let stopped = null;
+  let from = null;
+  const held = async () => {
+    from = Date.now();
+    stopped = (await glimwax.picture()).locate(glyph.fill);
+  };
+  await hold(held, next);
+  const until = Date.now();
+  assert.ok(stopped, 'the hold never said the world was held');
+  const moved = await glimwax.waitForPicture((p) => {
+    const at = p.locate(glyph.fill);
+    return at && Math.hypot(at.x - stopped.x, at.y - stopped.y) > 1 ? at : null;
+  }, 'the glyph to move again');
+  // The last tick before the hold came before from, the first after it after until.
+  const jump = Math.hypot(moved.x - stopped.x, moved.y - stopped.y);
+  const least = (glyph.speed * (until - from)) / 1000;
+  assert.ok(jump >= least - 4, `the first tick moved it ${jump.toFixed(1)} px, not the ${least.toFixed(1)} px of the ${until - from} ms held`);
+  assert.ok(jump <= least + glyph.speed * 0.8 + 4, `the first tick moved it ${jump.toFixed(1)} px, more than the ${until - from} ms held give`);
+  const heading = (Math.atan2(moved.x - stopped.x, stopped.y - moved.y) * 180) / Math.PI;
+  assert.ok(angleBetween(heading, before.heading) <= 12, `it went on at ${heading.toFixed(1)} degrees, not ${before.heading.toFixed(1)}`);
+
+  // The next click's glyph is the next one drawn: nothing else drew meanwhile.
+  await glimwax.click(700, 150);
+  await waitForGlyph(glimwax, next.fill, 700, 150, 25, 'the glyph drawn next, at the click after the hold');
+}
+
+for (const [opener, open] of Object.entries(openers)) {
+  for (const [closer, close] of Object.entries(closers)) {
+    pageTest(`opened by ${opener} and closed by ${closer}, the About box holds the world still`, { seed }, async (glimwax) => {
+      const { page } = glimwax;
+      await expectHeldStill(glimwax, async (held, next) => {
+        await open(page);
+        await page.locator(`${ids.aboutBox}[open]`).waitFor();
+        await held();
+        const [dialog, canvas] = [await page.locator(ids.aboutBox).boundingBox(), await glimwax.canvasBox()];
+        assert.ok(Math.abs(dialog.x - canvas.x) <= 1 && Math.abs(dialog.y - canvas.y) <= 1, `the box opens at (${dialog.x}, ${dialog.y}), not at the canvas's corner (${canvas.x}, ${canvas.y})`);
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'about-ok', 'OK does not have the focus');
+
+        // A click on the canvas beside the box releases nothing, now or later.
+        await glimwax.page.mouse.click(canvas.x + 700, canvas.y + 400);
+        await expectStill(glimwax, 600, `the About box was open (${opener})`);
+        assert.equal((await glimwax.picture()).locate(next.fill, around(700, 400, 30)), null);
+
+        await close(page);
+        await page.locator(`${ids.aboutBox}:not([open])`).waitFor({ state: 'attached' });
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas', 'the focus did not go back to the canvas');
+      });
+    });
+  }
+}
+
+// The drop-downs: a press beside an open one only closes it; Escape closes it too.
+const menus = [
+  { menu: 'Help', title: ids.helpMenu, items: ids.helpItems, close: (glimwax) => glimwax.click(500, 400), by: 'a press on the canvas' },
+  { menu: 'File', title: ids.fileMenu, items: ids.fileItems, close: (glimwax) => glimwax.page.keyboard.press('Escape'), by: 'Escape' },
+];
+
+for (const { menu, title, items, close, by } of menus) {
+  pageTest(`an open ${menu} menu holds the world still; ${by} only closes it`, { seed }, async (glimwax) => {
+    const { page } = glimwax;
+    await expectHeldStill(glimwax, async (held) => {
+      await page.click(title);
+      await page.locator(`${items}:not([hidden])`).waitFor();
+      await held();
+      await expectStill(glimwax, 600, `the ${menu} menu was open`);
+      await close(glimwax);
+      await page.locator(`${items}[hidden]`).waitFor({ state: 'attached' });
+    });
+  });
+}

@@ -1,0 +1,82 @@
+// File > Exit ends the program: no further tick or paint, not even for a new window size,
+// and the page says that Glimwax has ended; a reload starts it again. A reload in the
+// middle of a run starts afresh and ticks on.
+import assert from 'node:assert/strict';
+
+import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
+import { ids, pageTest, sourceDir } from './support/glimwax.mjs';
+import { waitForGlyph } from './support/glyphs.mjs';
+import { readResources } from './support/resources.mjs';
+
+const resources = readResources(sourceDir);
+const moving = findSeed((w) => {
+  const g = w.release(0, 0);
+  return g.speed >= 30 && distinct(g.fill);
+});
+
+// The canvas's backing store as it is, shown or not.
+const backingStore = (page) =>
+  page.evaluate((selector) => {
+    const canvas = document.querySelector(selector);
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 1) sum = (sum * 31 + data[i]) >>> 0;
+    return { width: canvas.width, height: canvas.height, sum };
+  }, ids.canvas);
+
+// The world ticks: a click releases a glyph and a right click takes it away, each at a
+// tick. After a reload the page has a new seed, so the glyph is told by its outline.
+async function expectTicking(glimwax) {
+  const box = { left: 390, top: 390, right: 411, bottom: 411 };
+  await glimwax.click(400, 400);
+  await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], box) > 100, 'a glyph at the click', { box });
+  await glimwax.rightClick(400, 400);
+  await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], box) === 0, 'the glyph to go at the right click', { box });
+}
+
+pageTest('File > Exit ends the program: no further tick or paint, and the page says so', { seed: moving }, async (glimwax) => {
+  const { page } = glimwax;
+  const glyph = new ExpectedWorld(moving).release(400, 300);
+  await glimwax.click(400, 300);
+  await waitForGlyph(glimwax, glyph.fill, 400, 300);
+  await glimwax.waitForChanges(1);
+
+  await page.click(ids.fileMenu);
+  await page.click(ids.exit);
+  await page.locator(ids.ended).waitFor();
+  assert.equal((await page.locator(ids.ended).textContent()).trim(), `${resources.title} has ended.`);
+  assert.equal(await page.locator(ids.canvas).isVisible(), false, 'the canvas is still shown');
+  assert.equal(await page.locator(ids.menubar).isVisible(), false, 'the menu bar is still shown');
+
+  // The last picture stays as it was: the moving glyph would change it at any tick, and
+  // a paint of the hidden canvas would size its backing store to nothing. Keys, presses
+  // and a new window size reach nothing.
+  const last = await backingStore(page);
+  const until = Date.now() + 800;
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Alt+Slash');
+  await page.mouse.click(400, 300);
+  await page.setViewportSize({ width: 700, height: 500 });
+  while (Date.now() < until) assert.deepEqual(await backingStore(page), last, 'the canvas changed after Exit');
+  assert.equal(await page.locator(`${ids.aboutBox}[open]`).count(), 0, 'Alt+/ opened the About box after Exit');
+
+  await glimwax.reload();
+  assert.equal(await page.locator(ids.ended).isVisible(), false);
+  assert.ok(await page.locator(ids.canvas).isVisible(), 'the reload did not start the program');
+  await expectTicking(glimwax);
+});
+
+pageTest('a reload in the middle of a run starts the program afresh, and it ticks on', { seed: moving }, async (glimwax) => {
+  const world = new ExpectedWorld(moving);
+  for (const [x, y] of [[200, 200], [500, 300], [700, 150]]) {
+    const glyph = world.release(x, y);
+    await glimwax.click(x, y);
+    await waitForGlyph(glimwax, glyph.fill, x, y, 40);
+  }
+  await glimwax.page.keyboard.press('Space');
+  await glimwax.reload();
+  const picture = await glimwax.picture();
+  const box = await glimwax.canvasBox();
+  assert.equal(picture.countOther([255, 255, 255], { left: 0, top: 0, right: box.width, bottom: box.height }), 0, 'glyphs from before the reload');
+  await expectTicking(glimwax);
+});

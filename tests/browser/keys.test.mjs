@@ -1,0 +1,139 @@
+// The keyboard: the canvas has the focus from load; Space turns every glyph round, Enter
+// sends each off on the heading the generator draws at its old speed; a held key is one
+// latch a tick; other keys, and Enter with Alt, set none. Motion is judged by where a
+// glyph's fill goes between pictures; latches that draw (Enter) are counted by the colour
+// of the next glyph released, which tells how many draws came before it.
+import assert from 'node:assert/strict';
+
+import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
+import { pageTest } from './support/glimwax.mjs';
+import { angleBetween, follow, followAll, motionOf, waitForGlyph } from './support/glyphs.mjs';
+import { around } from './support/pixels.mjs';
+
+// Glyphs move between ticks; a picture at any moment is up to a tick (and what a busy
+// machine adds) behind, so a speed measured over a second is good to a quarter second.
+function expectMotion(samples, speed, heading, what) {
+  const motion = motionOf(samples);
+  const expected = (speed * motion.ms) / 1000;
+  assert.ok(Math.abs(motion.distance - expected) <= speed * 0.25 + 3, `${what}: moved ${motion.distance.toFixed(1)} px in ${motion.ms} ms at ${speed} px/s, not ${expected.toFixed(1)}`);
+  assert.ok(angleBetween(motion.heading, heading) <= 10, `${what}: heading ${motion.heading.toFixed(1)}, not ${heading}`);
+  return motion;
+}
+
+const fast = (g) => g.speed >= 30 && distinct(g.fill);
+
+pageTest('the canvas has the focus from load; Space turns the glyphs round and scrolls nothing', { seed: findSeed((w) => fast(w.release(0, 0))) }, async (glimwax) => {
+  assert.equal(await glimwax.page.evaluate(() => document.activeElement?.id), 'canvas', 'the canvas does not have the focus');
+  const world = new ExpectedWorld(glimwax.seed);
+  const glyph = world.release(500, 320);
+  await glimwax.page.evaluate(() => {
+    window.keysLetThrough = [];
+    window.addEventListener('keydown', (event) => event.defaultPrevented || window.keysLetThrough.push(event.key));
+  });
+  await glimwax.click(500, 320);
+  const start = await waitForGlyph(glimwax, glyph.fill, 500, 320);
+  const before = expectMotion(await follow(glimwax, glyph.fill, 1200, start), glyph.speed, glyph.heading, 'before Space');
+
+  await glimwax.press('Space');
+  await glimwax.waitForChanges(2);
+  const after = expectMotion(await follow(glimwax, glyph.fill, 1200), glyph.speed, (glyph.heading + 180) % 360, 'after Space');
+  assert.ok(angleBetween(before.heading, after.heading) >= 170, `not turned round: ${before.heading} then ${after.heading}`);
+
+  const scrolled = await glimwax.page.evaluate(() => [window.scrollX, window.scrollY, document.scrollingElement.scrollTop, window.keysLetThrough]);
+  assert.deepEqual(scrolled, [0, 0, 0, []], 'Space scrolled the page, or reached the browser');
+});
+
+// Two glyphs, and a seed whose scatter sends each well away from its old heading.
+const scatterSeed = findSeed((w) => {
+  const [a, b] = [w.release(0, 0), w.release(0, 0)];
+  if (!fast(a) || !fast(b) || !distinct(b.fill, [a.fill])) return false;
+  const old = [a.heading, b.heading];
+  w.scatter();
+  return w.glyphs.every((g, i) => angleBetween(g.heading, old[i]) >= 60 && angleBetween(g.heading, old[i]) <= 150);
+});
+
+pageTest('Enter sends every glyph off on its drawn heading at the speed it had', { seed: scatterSeed }, async (glimwax) => {
+  const world = new ExpectedWorld(glimwax.seed);
+  const glyphs = [world.release(350, 250), world.release(700, 400)];
+  for (const glyph of glyphs) {
+    await glimwax.click(glyph.x, glyph.y);
+    await waitForGlyph(glimwax, glyph.fill, glyph.x, glyph.y, 40);
+  }
+  const fills = glyphs.map((g) => g.fill);
+  const before = await followAll(glimwax, fills, 1200);
+  glyphs.forEach((glyph, i) => expectMotion(before[i], glyph.speed, glyph.heading, `glyph ${i + 1} before Enter`));
+
+  world.scatter();
+  await glimwax.press('Enter');
+  await glimwax.waitForChanges(2);
+  const after = await followAll(glimwax, fills, 1200);
+  world.glyphs.forEach((glyph, i) => expectMotion(after[i], glyph.speed, glyph.heading, `glyph ${i + 1} after Enter`));
+});
+
+// How many scatters a key's presses made: the glyph released afterwards has the colour of
+// the release drawn after that many scatter draws (one glyph: one draw a scatter).
+async function scattersCounted(glimwax, world, press, most = 10) {
+  const candidates = [];
+  for (let scatters = 0; scatters <= most; scatters += 1) {
+    const copy = new ExpectedWorld(0);
+    copy.generator.state = world.generator.state;
+    copy.glyphs = world.glyphs.map((g) => ({ ...g }));
+    for (let i = 0; i < scatters; i += 1) copy.scatter();
+    candidates.push(copy.peekRelease().fill);
+  }
+  await press();
+  await glimwax.waitForChanges(3);
+  await glimwax.click(800, 150);
+  const box = around(800, 150, 25);
+  return glimwax.waitForPicture((p) => {
+    const found = candidates.findIndex((fill) => p.locate(fill, box));
+    return found < 0 ? null : { scatters: found };
+  }, 'the glyph released after the key', { box });
+}
+
+// Candidates apart for up to ten scatters, and a first glyph that moves (its ticks show).
+const countingSeed = findSeed((w) => {
+  const first = w.release(0, 0);
+  if (!fast(first)) return false;
+  const fills = [first.fill];
+  for (let i = 0; i <= 10; i += 1) {
+    const next = w.peekRelease().fill;
+    if (!distinct(next, fills)) return false;
+    fills.push(next);
+    w.scatter();
+  }
+  return true;
+});
+
+// A held key repeats faster than the world ticks; sent together, a press and its repeats
+// fall within one tick, or two should a tick come among them.
+pageTest('a held Enter with its repeats scatters once a tick, not once a repeat', { seed: countingSeed }, async (glimwax) => {
+  const world = new ExpectedWorld(glimwax.seed);
+  const glyph = world.release(400, 300);
+  await glimwax.click(400, 300);
+  await waitForGlyph(glimwax, glyph.fill, 400, 300);
+  const { scatters } = await scattersCounted(glimwax, world, () => glimwax.holdKey('Enter', 8));
+  assert.ok(scatters === 1 || scatters === 2, `nine keydowns made ${scatters} scatters`);
+});
+
+const keys = [
+  { keys: ['a', 'Escape', 'ArrowUp', 'Digit1', 'Backspace'], scatters: 0, what: 'other keys' },
+  { keys: ['Alt+Enter'], scatters: 0, what: 'Enter with Alt, a system key' },
+  { keys: ['Shift+Enter'], scatters: 1, what: 'Enter with Shift' },
+  { keys: ['Control+Enter'], scatters: 1, what: 'Enter with Control' },
+  { keys: ['Enter'], scatters: 1, what: 'Enter' },
+];
+
+for (const { keys: presses, scatters, what } of keys) {
+  pageTest(`${what} (${presses.join(', ')}): ${scatters} scatter${scatters === 1 ? '' : 's'}`, { seed: countingSeed }, async (glimwax) => {
+    const world = new ExpectedWorld(glimwax.seed);
+    const glyph = world.release(400, 300);
+    await glimwax.click(400, 300);
+    await waitForGlyph(glimwax, glyph.fill, 400, 300);
+    const counted = await scattersCounted(glimwax, world, async () => {
+      for (const key of presses) await glimwax.press(key);
+    });
+    assert.equal(counted.scatters, scatters);
+    assert.equal(await glimwax.page.evaluate(() => document.activeElement?.id), 'canvas', 'the keys took the focus off the canvas');
+  });
+}

@@ -1,0 +1,130 @@
+// The page as a whole: every text it shows is the program's own, from the resource
+// script the Windows program is built from (app/res/glimwax.rc, read here as the
+// resource compiler reads it); and it asks the network for nothing but itself and
+// stores nothing, whatever a person does with it.
+import assert from 'node:assert/strict';
+
+import { ids, pageTest, sourceDir } from './support/glimwax.mjs';
+import { around } from './support/pixels.mjs';
+import { mnemonicOf, readResources, shownText } from './support/resources.mjs';
+
+const resources = readResources(sourceDir);
+
+// What the page shows as text now, a line each; hidden elements show nothing.
+const shownLines = (page) => page.evaluate(() => document.body.innerText.split('\n').map((line) => line.trim()).filter(Boolean));
+
+pageTest('the page\'s title, menus, accelerators and About box are the resource script\'s', async (glimwax) => {
+  const { page } = glimwax;
+  assert.equal(await page.title(), resources.title);
+
+  // The menu bar: the drop-downs in the script's order, each title and item with its
+  // mnemonic underlined and the item carrying its command.
+  const menus = await page.$$eval(`${ids.menubar} [aria-haspopup="menu"]`, (titles) =>
+    titles.map((title) => ({
+      text: title.textContent.trim(),
+      underlined: title.querySelector('u')?.textContent ?? null,
+      items: [...document.getElementById(title.getAttribute('aria-controls')).querySelectorAll('[data-command]')].map((item) => ({
+        text: item.textContent.trim(),
+        underlined: item.querySelector('u')?.textContent ?? null,
+        command: Number(item.dataset.command),
+      })),
+    })),
+  );
+  assert.deepEqual(
+    menus,
+    resources.menu.map((menu) => ({
+      text: shownText(menu.text),
+      underlined: mnemonicOf(menu.text),
+      items: menu.items.map((item) => ({ text: shownText(item.text), underlined: mnemonicOf(item.text), command: item.command })),
+    })),
+  );
+  assert.equal(resources.menu[0].items[0].command, resources.ids.IDM_EXIT);
+  assert.equal(resources.menu[1].items[0].command, resources.ids.IDM_ABOUT);
+
+  // The accelerators the page acts on: the script's characters, with Alt, for About.
+  const accelerators = JSON.parse(await page.locator('#accelerators').textContent());
+  assert.deepEqual(
+    accelerators.map((a) => ({ key: a.key, alt: a.alt, command: a.command })),
+    resources.accelerators.map((a) => ({ key: a.character, alt: a.alt, command: a.command })),
+  );
+
+  await page.click(ids.helpMenu);
+  await page.click(ids.about);
+  await page.locator(`${ids.aboutBox}[open]`).waitFor();
+  const about = {
+    caption: (await page.locator(ids.aboutCaption).textContent()).trim(),
+    texts: [(await page.locator(ids.aboutVersion).textContent()).trim(), (await page.locator(ids.aboutText).textContent()).trim()],
+    button: (await page.locator(ids.aboutOk).textContent()).trim(),
+  };
+  assert.deepEqual(about, resources.about);
+  // The program's own 32 by 32 icon, from the page itself.
+  const icon = await page.locator('#about-icon').evaluate((img) => ({ width: img.naturalWidth, height: img.naturalHeight, data: img.src.startsWith('data:image/png') }));
+  assert.deepEqual(icon, { width: 32, height: 32, data: true });
+  await page.keyboard.press('Escape');
+});
+
+// In every state the page can be in, each line of text it shows is one of the script's
+// texts, or the title in the line that says the program has ended.
+pageTest('every text the page shows comes from the resource script', async (glimwax) => {
+  const { page } = glimwax;
+  const allowed = new Set([
+    resources.title,
+    ...resources.menu.flatMap((menu) => [shownText(menu.text), ...menu.items.map((item) => shownText(item.text))]),
+    resources.about.caption,
+    ...resources.about.texts,
+    resources.about.button,
+    `${resources.title} has ended.`,
+  ]);
+  const seen = {};
+  const look = async (state) => {
+    seen[state] = await shownLines(page);
+    for (const line of seen[state]) assert.ok(allowed.has(line), `"${line}" (${state}) is none of the resource script's texts`);
+  };
+  await look('at start');
+  await page.click(ids.fileMenu);
+  await look('File open');
+  await page.keyboard.press('Escape');
+  await page.click(ids.helpMenu);
+  await look('Help open');
+  await page.click(ids.about);
+  await page.locator(`${ids.aboutBox}[open]`).waitFor();
+  await look('About box open');
+  await page.click(ids.aboutOk);
+  await page.click(ids.fileMenu);
+  await page.click(ids.exit);
+  await page.locator(ids.ended).waitFor();
+  await look('ended');
+  assert.deepEqual(seen.ended, [`${resources.title} has ended.`]);
+  assert.ok(seen['About box open'].includes(resources.about.texts[0]));
+});
+
+// A whole session: glyphs, keys, both menus, the About box, a new size and a reload.
+// Each test already fails on a request for anything but the page's own files; this one
+// also checks that the page, one file, asked for nothing else at all, and kept nothing.
+pageTest('a whole session asks for nothing but the page and stores nothing', async (glimwax) => {
+  const { page } = glimwax;
+  for (const [x, y] of [[100, 100], [300, 200], [500, 300]]) {
+    await glimwax.click(x, y);
+    await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], around(x, y, 10)) > 60, `a glyph at (${x}, ${y})`, { box: around(x, y, 10) });
+  }
+  await glimwax.rightClick(400, 400);
+  for (const key of ['Space', 'Enter', 'Alt+Slash', 'Enter', 'Alt+Shift+Slash', 'Escape']) await page.keyboard.press(key);
+  await page.click(ids.fileMenu);
+  await page.keyboard.press('Escape');
+  await page.setViewportSize({ width: 700, height: 500 });
+  await glimwax.reload();
+  await glimwax.click(200, 200);
+  await glimwax.waitForChanges(1);
+
+  const stored = await glimwax.storedThings();
+  assert.deepEqual(stored, { cookies: 0, localStorage: 0, sessionStorage: 0, databases: [], caches: [], serviceWorkers: 0 });
+  assert.equal(await page.evaluate(() => document.cookie), '');
+  const state = await glimwax.context.storageState();
+  assert.deepEqual([state.cookies, state.origins], [[], []], 'the browser holds something of the page\'s');
+
+  assert.deepEqual(glimwax.requests, [glimwax.url, glimwax.url], 'the page (and its reload) asked for more than itself');
+  assert.deepEqual(
+    glimwax.server.requests.slice(glimwax.servedFrom).map((r) => `${r.method} ${r.path} ${r.status}`),
+    ['GET /glimwax.html 200', 'GET /glimwax.html 200'],
+  );
+});

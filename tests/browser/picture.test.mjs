@@ -1,0 +1,144 @@
+// The same world, the same picture: the fixture world (tests/support/picture_world.cpp)
+// painted on a canvas by the page's own paint, and by real GDI under Wine in the windows
+// preset's render tests. Canvas anti-aliases its paths and has other fonts than GDI, so
+// the pictures are alike, not equal; how alike is what this measures:
+//   - every glyph's interior: the same pixels in the same colour, and no pixel in the
+//     fill colour on the canvas where GDI has none;
+//   - every outline: each pixel of it within 1 px of the other picture's outline;
+//   - every label: its ink starting within 2 px of the other picture's, and the
+//     canvas's none beyond 2 px of GDI's (the fonts differ: see the label check);
+//   - every spoke: both ends within 1 px;
+//   - and nothing drawn in one picture that the other lacks.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { readBmp } from './support/bmp.mjs';
+import { comparePictures, overlappingRegions } from './support/compare.mjs';
+import { pageTest, sourceDir } from './support/glimwax.mjs';
+import { Picture } from './support/pixels.mjs';
+
+const picturePage = process.env.GLIMWAX_PICTURE_PAGE ?? path.join(sourceDir, 'build/web/tests/browser/picture.html');
+const gdiPicture = process.env.GLIMWAX_GDI_PICTURE ?? path.join(sourceDir, 'build/windows/tests/render/fixture-world.bmp');
+const artifacts = process.env.GLIMWAX_ARTIFACTS ?? null;
+
+const options = { mounts: { '/fixture/': picturePage }, page: '/fixture/picture.html', viewport: { width: 1100, height: 400 } };
+
+const describeBox = (box) => (box ? `${box.left}..${box.right} x ${box.top}..${box.bottom}` : 'none');
+
+// The GDI picture, and the world as the page built and painted it.
+async function fixture(glimwax) {
+  assert.ok(
+    fs.existsSync(gdiPicture),
+    `no GDI picture of the fixture world at ${gdiPicture}: build and test the windows preset first ` +
+      '(cmake --build --preset windows && ctest --preset windows -R fixture_picture_tests); scripts/test runs windows before web',
+  );
+  const gdi = readBmp(gdiPicture);
+  const world = await glimwax.page.waitForFunction(() => window.fixtureWorld).then((handle) => handle.jsonValue());
+  // The same world: every glyph where the Windows build put it, as the same core with the
+  // same draws and clock must; and not a picture left from an older fixture world.
+  const gdiWorldFile = gdiPicture.replace(/\.bmp$/, '.json');
+  assert.ok(fs.existsSync(gdiWorldFile), `no ${gdiWorldFile} beside the GDI picture: run the windows preset's fixture_picture_tests again`);
+  assert.deepEqual(world, JSON.parse(fs.readFileSync(gdiWorldFile, 'utf8')), 'the browser built another fixture world than the one in the GDI picture (an older picture? run the windows preset\'s fixture_picture_tests again)');
+  return { gdi, world };
+}
+
+pageTest('the fixture world on the canvas is the picture GDI painted of it', options, async (glimwax, t) => {
+  const { gdi, world } = await fixture(glimwax);
+  const canvas = await glimwax.picture();
+  assert.equal(canvas.scale, 1);
+  assert.deepEqual([canvas.width, canvas.height], [gdi.width, gdi.height], 'the two pictures differ in size');
+  assert.deepEqual(overlappingRegions(world, gdi.width, gdi.height), [], 'the fixture world\'s glyphs crowd each other');
+
+  const report = comparePictures(gdi, canvas, world);
+  if (artifacts) {
+    fs.mkdirSync(artifacts, { recursive: true });
+    fs.writeFileSync(path.join(artifacts, 'picture-comparison.json'), JSON.stringify(report, null, 1));
+    await glimwax.page.locator('#canvas').screenshot({ path: path.join(artifacts, 'fixture-world-canvas.png') });
+  }
+
+  // The figures, for the record.
+  let compared = 0;
+  let gdiFill = 0;
+  let sharedFill = 0;
+  let worstOutline = 0;
+  let worstLabel = 0;
+  for (const glyph of report.glyphs) {
+    compared += glyph.interior.compared;
+    gdiFill += glyph.interior.gdiFill;
+    sharedFill += glyph.interior.shared;
+    const outline = Math.max(glyph.outline.gdiToCanvas.distance, glyph.outline.canvasToGdi.distance);
+    const label = Math.max(glyph.label.gdiToCanvas.distance, glyph.label.canvasToGdi.distance);
+    const edges = glyph.label.edges;
+    worstOutline = Math.max(worstOutline, outline);
+    worstLabel = Math.max(worstLabel, label);
+    t.diagnostic(
+      `${glyph.kind} at (${glyph.x}, ${glyph.y}): interior ${glyph.interior.compared} px compared, ` +
+        `${glyph.interior.misses.length} differ; fill ${glyph.interior.gdiFill} px in GDI, ${glyph.interior.canvasFill} on canvas, ` +
+        `${glyph.interior.shared} shared; outline ${glyph.outline.gdiPixels}/${glyph.outline.canvasPixels} px, within ${outline}; ` +
+        `label ink ${glyph.label.gdiPixels}/${glyph.label.canvasPixels} px, each within ${label} of the other's, ` +
+        `GDI ${describeBox(glyph.label.gdiBox)}, canvas ${describeBox(glyph.label.canvasBox)}` +
+        (edges ? ` (edges ${edges.left}, ${edges.top}, ${edges.right}, ${edges.bottom})` : ''),
+    );
+  }
+  const worstSpoke = Math.max(0, ...report.spokes.map((s) => Math.max(s.inner, s.outer)));
+  t.diagnostic(
+    `${compared} interior pixels compared (of GDI's ${gdiFill} fill pixels ${sharedFill} are fill on the canvas too); outlines within ${worstOutline} px, label ink within ${worstLabel} px, ` +
+      `${report.spokes.length} spokes' ends within ${worstSpoke} px; drawn ${report.stray.gdiDrawn} px in GDI, ` +
+      `${report.stray.canvasDrawn} on canvas, ${report.stray.canvasOnly.length + report.stray.gdiOnly.length} without a counterpart`,
+  );
+
+  assert.deepEqual(canvas.at(gdi.width - 1, 0).slice(0, 3), report.background, 'the canvas\'s background is not GDI\'s window colour');
+  for (const glyph of report.glyphs) {
+    const name = `${glyph.kind} at (${glyph.x}, ${glyph.y})`;
+    assert.ok(glyph.interior.compared > 0, `${name}: no interior to compare`);
+    assert.deepEqual(glyph.interior.misses.slice(0, 5), [], `${name}: interior pixels in another colour (x, y, canvas colour)`);
+    assert.equal(glyph.interior.canvasFillBeyond, 0, `${name}: the canvas fills pixels that GDI does not`);
+    assert.ok(glyph.outline.gdiToCanvas.distance <= 1, `${name}: GDI's outline at ${glyph.outline.gdiToCanvas.at} is ${glyph.outline.gdiToCanvas.distance} px from the canvas's`);
+    assert.ok(glyph.outline.canvasToGdi.distance <= 1, `${name}: the canvas's outline at ${glyph.outline.canvasToGdi.at} is ${glyph.outline.canvasToGdi.distance} px from GDI's`);
+    // The label: where its ink starts, within 2 px, and none of the canvas's beyond 2 px
+    // of GDI's. The fonts differ (GDI's is the DC's default, the canvas's a sans-serif
+    // of the browser's), so the letters' own shapes and widths are figures, not checks.
+    const { gdiBox, canvasBox, gdiPixels, canvasPixels } = glyph.label;
+    assert.equal(gdiPixels > 0, canvasPixels > 0, `${name}: a label in one picture only (${gdiPixels} and ${canvasPixels} px of ink)`);
+    if (gdiBox && canvasBox) {
+      const boxes = `GDI ${describeBox(gdiBox)}, canvas ${describeBox(canvasBox)}`;
+      assert.ok(Math.abs(canvasBox.left - gdiBox.left) <= 2, `${name}: the label's ink starts at other columns: ${boxes}`);
+      assert.ok(Math.abs(canvasBox.top - gdiBox.top) <= 2, `${name}: the label's ink starts at other rows: ${boxes}`);
+      assert.ok(canvasBox.right <= gdiBox.right + 2 && canvasBox.bottom <= gdiBox.bottom + 2, `${name}: the canvas's label reaches beyond GDI's: ${boxes}`);
+    }
+  }
+  assert.equal(report.spokes.length, 16, 'a fan has sixteen spokes');
+  for (const spoke of report.spokes) {
+    const ends = `GDI ${JSON.stringify(spoke.gdi)}, canvas ${JSON.stringify(spoke.canvas)}`;
+    assert.ok(spoke.gdiPixels > 20 && spoke.canvasPixels > 20, `spoke ${spoke.spoke} is missing: ${spoke.gdiPixels} px in GDI, ${spoke.canvasPixels} on canvas`);
+    assert.ok(spoke.inner <= 1, `spoke ${spoke.spoke}: inner ends ${spoke.inner} px apart: ${ends}`);
+    assert.ok(spoke.outer <= 1, `spoke ${spoke.spoke}: outer ends ${spoke.outer} px apart: ${ends}`);
+  }
+  assert.deepEqual(report.stray.canvasOnly.slice(0, 10), [], 'drawn on the canvas with nothing in GDI\'s picture within 2 px');
+  assert.deepEqual(report.stray.gdiOnly.slice(0, 10), [], 'drawn by GDI with nothing on the canvas within 2 px');
+});
+
+
+// The comparison itself tells a picture one pixel off, or one without its fan, from the
+// picture it was taken from.
+pageTest('the comparison sees a world painted one pixel off or without its spokes', options, async (glimwax) => {
+  const { gdi, world } = await fixture(glimwax);
+  const exact = comparePictures(gdi, gdi, world);
+  assert.ok(exact.glyphs.every((g) => g.interior.misses.length === 0 && g.outline.gdiToCanvas.distance === 0));
+  assert.ok(exact.spokes.every((s) => s.inner === 0 && s.outer === 0));
+  assert.equal(exact.stray.gdiOnly.length + exact.stray.canvasOnly.length, 0);
+
+  const shifted = Buffer.alloc(gdi.data.length, 255);
+  for (let y = 0; y < gdi.height; y += 1) gdi.data.copy(shifted, (y * gdi.width + 1) * 4, y * gdi.width * 4, (y * gdi.width + gdi.width - 1) * 4);
+  const off = comparePictures(gdi, new Picture(gdi.width, gdi.height, shifted), world);
+  assert.deepEqual(off.glyphs.filter((g) => g.interior.canvasFillBeyond === 0).map((g) => g.kind), [], 'glyphs one pixel to the right pass the interior check');
+
+  const noSpokes = Buffer.from(gdi.data);
+  for (let i = 0; i < noSpokes.length; i += 4) {
+    if (noSpokes[i] === 0 && noSpokes[i + 1] === 160 && noSpokes[i + 2] === 0) noSpokes.fill(255, i, i + 3);
+  }
+  const bare = comparePictures(gdi, new Picture(gdi.width, gdi.height, noSpokes), world);
+  assert.ok(bare.spokes.every((s) => s.canvasPixels === 0), 'spokes found where none are');
+  assert.ok(bare.stray.gdiOnly.length > 1000, 'the missing fan is not seen as missing');
+});

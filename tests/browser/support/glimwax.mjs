@@ -1,0 +1,366 @@
+// The harness of the browser tests: Debian's Chromium driven by playwright-core, the page
+// served from 127.0.0.1 on a free port, one fresh browser context per test, and what a
+// person does (mouse, keys, touch) as real input events. The picture comes back from the
+// canvas's pixels. Every test fails on a console error, an uncaught exception in the
+// page, or a request for anything but the page's own files.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { Picture } from './pixels.mjs';
+import { serve } from './server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, '../../..');
+
+let playwright;
+try {
+  playwright = await import('playwright-core');
+} catch (error) {
+  throw new Error(
+    'playwright-core is not installed: run `npm ci` at the repository root (scripts/setup does it). ' + error.message,
+  );
+}
+
+// Where things are; CTest sets these, and a person running one file by hand can too.
+export const pagePath = process.env.GLIMWAX_PAGE ?? path.join(sourceDir, 'build/web/web/glimwax.html');
+const chromiumPath = process.env.GLIMWAX_CHROMIUM ?? '/usr/bin/chromium';
+const artifacts = process.env.GLIMWAX_ARTIFACTS ?? null;
+
+// The page's elements (the DOM the web shell publishes).
+export const ids = {
+  menubar: '#menubar',
+  fileMenu: '#menu-file',
+  fileItems: '#menu-file-items',
+  exit: '#command-exit',
+  helpMenu: '#menu-help',
+  helpItems: '#menu-help-items',
+  about: '#command-about',
+  canvas: '#canvas',
+  aboutBox: '#about',
+  aboutCaption: '#about-caption',
+  aboutClose: '#about-close',
+  aboutVersion: '#about-version',
+  aboutText: '#about-text',
+  aboutOk: '#about-ok',
+  ended: '#ended',
+};
+
+// Generous, for a machine busy with other builds; every wait polls and ends as soon as
+// what it waits for is there.
+export const patience = Number(process.env.GLIMWAX_BROWSER_PATIENCE ?? 10000);
+
+// One browser and one server for a test file, started by the first test that needs
+// them and ended after the last.
+let shared = null;
+async function harness(mounts) {
+  if (shared) return shared;
+  for (const file of Object.values(mounts)) {
+    assert.ok(fs.existsSync(file), `${file} is missing: build the web preset first (cmake --build --preset web)`);
+  }
+  assert.ok(fs.existsSync(chromiumPath), `no Chromium at ${chromiumPath}: scripts/setup installs Debian's chromium`);
+  const server = await serve(Object.fromEntries(Object.entries(mounts).map(([url, file]) => [url, path.dirname(file)])));
+  let browser;
+  try {
+    browser = await playwright.chromium.launch({
+      executablePath: chromiumPath,
+      headless: true,
+      // As root Chromium refuses its sandbox.
+      args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+    });
+  } catch (error) {
+    await server.close();
+    throw error;
+  }
+  shared = { server, browser };
+  return shared;
+}
+
+after(async () => {
+  if (!shared) return;
+  const { server, browser } = shared;
+  shared = null;
+  await browser.close();
+  await server.close();
+});
+
+// test() for one session with the page: opens it, runs body(glimwax, t), then checks
+// that nothing went wrong in the page and closes it, pass or fail.
+//   options: seed (calendar seconds the page starts at), viewport, deviceScaleFactor,
+//   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default).
+export function pageTest(name, options, body) {
+  if (typeof options === 'function') [options, body] = [{}, options];
+  test(name, { timeout: options.timeout ?? 120000 }, async (t) => {
+    const mounts = options.mounts ?? { '/': pagePath };
+    const { server, browser } = await harness(mounts);
+    const glimwax = await Glimwax.open(browser, server, options);
+    let failed = false;
+    try {
+      await body(glimwax, t);
+    } catch (error) {
+      failed = true;
+      throw error;
+    } finally {
+      if (failed) await glimwax.keepScreenshot(name);
+      await glimwax.close();
+    }
+    glimwax.expectNothingWentWrong();
+  });
+}
+
+export class Glimwax {
+  static async open(browser, server, options = {}) {
+    const context = await browser.newContext({
+      viewport: options.viewport ?? { width: 1016, height: 659 },
+      deviceScaleFactor: options.deviceScaleFactor ?? 1,
+      hasTouch: options.hasTouch ?? false,
+      isMobile: options.isMobile ?? false,
+      serviceWorkers: 'allow',
+    });
+    const glimwax = new Glimwax(context, server, options);
+    try {
+      await glimwax.#start(options);
+    } catch (error) {
+      await glimwax.close();
+      throw error;
+    }
+    return glimwax;
+  }
+
+  constructor(context, server, options) {
+    this.context = context;
+    this.server = server;
+    this.url = server.origin + (options.page ?? '/' + path.basename(pagePath));
+    this.seed = options.seed ?? null;
+    this.problems = [];  // console errors, uncaught exceptions, crashes
+    this.requests = [];  // every URL the context asked for
+    this.servedFrom = server.requests.length;  // the server's log from this session on
+    this.consoleLines = [];
+    context.on('request', (request) => this.requests.push(request.url()));
+    context.on('requestfailed', (request) => this.problems.push(`request failed: ${request.url()}`));
+  }
+
+  async #start(options) {
+    if (this.seed !== null) {
+      // The page's calendar clock stands at the seed's second until the program has
+      // started and painted, then runs on in real time: the seed is exactly the one given.
+      const start = this.seed * 1000;
+      await this.context.clock.install({ time: start });
+      await this.context.clock.pauseAt(start + 500);
+    }
+    this.page = await this.context.newPage();
+    this.#watch(this.page);
+    await this.page.goto(this.url);
+    await this.waitForStart();
+    if (this.seed !== null) await this.context.clock.resume();
+  }
+
+  #watch(page) {
+    page.on('console', (message) => {
+      this.consoleLines.push(`${message.type()}: ${message.text()}`);
+      if (message.type() === 'error') this.problems.push(`console error: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => this.problems.push(`uncaught in the page: ${error.stack ?? error}`));
+    page.on('crash', () => this.problems.push('the page crashed'));
+  }
+
+  // The program has started once its first paint covers the canvas.
+  async waitForStart() {
+    await this.page.waitForFunction(
+      (selector) => {
+        const canvas = document.querySelector(selector);
+        if (!canvas || canvas.width === 0 || canvas.height === 0) return false;
+        const context = canvas.getContext('2d');
+        const corner = context.getImageData(0, 0, 1, 1).data;
+        const far = context.getImageData(canvas.width - 1, canvas.height - 1, 1, 1).data;
+        return corner[3] === 255 && far[3] === 255;
+      },
+      ids.canvas,
+      { timeout: patience, polling: 20 },
+    );
+  }
+
+  async reload() {
+    await this.page.reload();
+    await this.waitForStart();
+  }
+
+  async close() {
+    await this.context.close().catch(() => {});
+  }
+
+  // Nothing went wrong in the page, and it asked for nothing but its own files.
+  expectNothingWentWrong() {
+    assert.deepEqual(this.problems, [], 'the page reported problems');
+    const own = this.server.origin + '/';
+    const foreign = this.requests.filter((url) => !url.startsWith(own) && !url.startsWith('data:'));
+    assert.deepEqual(foreign, [], 'requests beyond the page\'s own files');
+    const missing = this.server.requests.slice(this.servedFrom).filter((r) => r.status !== 200);
+    assert.deepEqual(missing, [], 'requests the server could not answer with a file');
+  }
+
+  async keepScreenshot(name) {
+    if (!artifacts || !this.page || this.page.isClosed()) return;
+    fs.mkdirSync(artifacts, { recursive: true });
+    const file = path.join(artifacts, name.replace(/[^A-Za-z0-9]+/g, '-') + '.png');
+    try {
+      await this.page.screenshot({ path: file });
+      console.log(`screenshot: ${file}`);
+    } catch {
+      // a crashed page takes none
+    }
+    if (this.consoleLines.length) console.log('console of the page:\n  ' + this.consoleLines.slice(-30).join('\n  '));
+  }
+
+  // --- the canvas and its picture
+
+  // The canvas's box in the page, in CSS pixels.
+  async canvasBox() {
+    const box = await this.page.locator(ids.canvas).boundingBox();
+    assert.ok(box, 'the canvas is not shown');
+    return box;
+  }
+
+  // The canvas's picture as it is now: all of it, or the part within a CSS box.
+  async picture(box = null) {
+    const part = await this.page.evaluate(
+      ({ selector, box }) => {
+        const canvas = document.querySelector(selector);
+        const cssWidth = canvas.getBoundingClientRect().width;
+        const scale = cssWidth ? canvas.width / cssWidth : 1;
+        const clamp = (v, most) => Math.max(0, Math.min(most, v));
+        const left = box ? clamp(Math.floor(box.left * scale), canvas.width) : 0;
+        const top = box ? clamp(Math.floor(box.top * scale), canvas.height) : 0;
+        const right = box ? clamp(Math.ceil(box.right * scale), canvas.width) : canvas.width;
+        const bottom = box ? clamp(Math.ceil(box.bottom * scale), canvas.height) : canvas.height;
+        const width = right - left;
+        const height = bottom - top;
+        const data = width > 0 && height > 0 ? canvas.getContext('2d').getImageData(left, top, width, height).data : new Uint8ClampedArray();
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        return { width, height, left, top, scale, canvasWidth: canvas.width, canvasHeight: canvas.height, bytes: btoa(text) };
+      },
+      { selector: ids.canvas, box },
+    );
+    const picture = new Picture(part.width, part.height, Buffer.from(part.bytes, 'base64'), Math.round(part.scale * 1000) / 1000, part.left, part.top);
+    picture.canvasWidth = part.canvasWidth;
+    picture.canvasHeight = part.canvasHeight;
+    return picture;
+  }
+
+  // Polls the picture until accept(picture) gives something truthy, and returns that;
+  // fails after timeout saying what it waited for.
+  async waitForPicture(accept, what, { timeout = patience, box = null } = {}) {
+    const deadline = Date.now() + timeout;
+    let last;
+    for (;;) {
+      last = await this.picture(box);
+      const result = accept(last);
+      if (result) return result;
+      if (Date.now() > deadline) {
+        assert.fail(`waited ${timeout} ms for ${what}`);
+      }
+      await new Promise((resolved) => setTimeout(resolved, 15));
+    }
+  }
+
+  // Waits until the picture has changed count times: count ticks have been drawn, at
+  // least (a tick that moves nothing visible draws the same picture).
+  async waitForChanges(count = 1, { timeout = patience, box = null } = {}) {
+    let previous = await this.picture(box);
+    for (let seen = 0; seen < count; seen += 1) {
+      previous = await this.waitForPicture((p) => (p.equals(previous) ? null : p), `picture change ${seen + 1} of ${count}`, { timeout, box });
+    }
+    return previous;
+  }
+
+  // --- what a person does
+
+  // A point of the canvas (CSS px) as a point of the page: the pixel's centre.
+  async pagePoint(x, y) {
+    const box = await this.canvasBox();
+    return { x: box.x + x + 0.5, y: box.y + y + 0.5 };
+  }
+
+  async click(x, y, button = 'left') {
+    const at = await this.pagePoint(x, y);
+    await this.page.mouse.click(at.x, at.y, { button });
+  }
+
+  async rightClick(x, y) {
+    await this.click(x, y, 'right');
+  }
+
+  async press(key) {
+    await this.page.keyboard.press(key);
+  }
+
+  async cdp() {
+    this.session ??= await this.context.newCDPSession(this.page);
+    return this.session;
+  }
+
+  // Several clicks at once, sent together so they fall between two ticks.
+  async clickBurst(points, button = 'left') {
+    const cdp = await this.cdp();
+    const box = await this.canvasBox();
+    const sent = [];
+    for (const [x, y] of points) {
+      const at = { x: box.x + x + 0.5, y: box.y + y + 0.5 };
+      for (const type of ['mousePressed', 'mouseReleased']) {
+        sent.push(cdp.send('Input.dispatchMouseEvent', { type, ...at, button, buttons: type === 'mousePressed' ? (button === 'left' ? 1 : 2) : 0, clickCount: 1 }));
+      }
+    }
+    await Promise.all(sent);
+  }
+
+  // A key held down through repeats auto-repeat keydowns, then let go: sent together.
+  async holdKey(key, repeats) {
+    const keys = {
+      Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
+      Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+    };
+    const cdp = await this.cdp();
+    const sent = [];
+    for (let i = 0; i <= repeats; i += 1) sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...keys[key], autoRepeat: i > 0 }));
+    sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...keys[key], text: undefined }));
+    await Promise.all(sent);
+  }
+
+  async tap(x, y) {
+    const at = await this.pagePoint(x, y);
+    await this.page.touchscreen.tap(at.x, at.y);
+  }
+
+  // A finger put down at (x, y) of the canvas, moved along moves (canvas points) and
+  // lifted after holdMs: a long press when it stays put.
+  async touch(x, y, holdMs, moves = []) {
+    const cdp = await this.cdp();
+    const box = await this.canvasBox();
+    const point = ([px, py]) => ({ x: box.x + px + 0.5, y: box.y + py + 0.5 });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point([x, y])] });
+    for (const move of moves) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [point(move)] });
+    }
+    await new Promise((resolved) => setTimeout(resolved, holdMs));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // --- what the page keeps
+
+  // Everything the page could have stored: cookies, web storage, databases, caches and
+  // service workers.
+  async storedThings() {
+    const cookies = await this.context.cookies();
+    const inPage = await this.page.evaluate(async () => ({
+      localStorage: localStorage.length,
+      sessionStorage: sessionStorage.length,
+      databases: indexedDB.databases ? (await indexedDB.databases()).map((d) => d.name) : [],
+      caches: await caches.keys(),
+      serviceWorkers: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0,
+    }));
+    return { cookies: cookies.length, ...inPage };
+  }
+}

@@ -1,0 +1,146 @@
+// Start-up, the frame loop and the page's input: glimwax.exe's wWinMain and window
+// procedure, in a browser. The page's script (web/page.js) turns the browser's events
+// into the calls at the end of this file, as Windows turns them into messages; like the
+// window procedure they only set latches, open the About box or end the program.
+#include <emscripten.h>
+#include <emscripten/eventloop.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "app/resource.h"
+#include "entities/name.h"
+#include "web/shell.h"
+#include "world/tick_clock.h"
+#include "world/world.h"
+
+namespace {
+
+// What holds the frame loop still, as a modal loop of Windows does: no tick happens
+// while any is set, and the first tick afterwards carries the whole time.
+constexpr unsigned aboutBoxOpen = 1;  // also keeps input from the latches: the window is disabled
+constexpr unsigned menuOpen = 2;
+constexpr unsigned pageHidden = 4;
+unsigned holds = 0;
+
+// The browser's key codes for these two are Windows' virtual-key codes.
+constexpr int virtualKeyReturn = 13;
+constexpr int virtualKeySpace = 32;
+bool turnScheduled = false;
+
+void Turn(void*);
+
+// A browser cannot poll: each turn is scheduled for when the next tick is due, more
+// than tickInterval after the last one.
+void ScheduleTurn() {
+    if (turnScheduled || holds || quitRequested) return;
+    const std::uint32_t waited = platform::GetTickCount() - lastTickTime;
+    const double wait = waited > tickInterval ? 0.0 : tickInterval + 1 - waited;
+    emscripten_set_timeout(Turn, wait, nullptr);
+    turnScheduled = true;
+}
+
+void Turn(void*) {
+    turnScheduled = false;
+    if (holds || quitRequested) return;
+    const std::uint32_t now = platform::GetTickCount();
+    // A timer may come a little early by the tick count; the turn is then tried again.
+    if (TickIsDue(now, lastTickTime)) {
+        // Stored first: the tick hands lastTickTime to every runner.
+        lastTickTime = now;
+        UpdateWorld();
+        PaintCanvas();
+    }
+    ScheduleTurn();
+}
+
+void Hold(unsigned hold, bool on) {
+    if (on) {
+        holds |= hold;
+    } else {
+        holds &= ~hold;
+        ScheduleTurn();
+    }
+}
+
+bool WindowEnabled() {
+    return !(holds & aboutBoxOpen) && !quitRequested;
+}
+
+EM_JS(void, ShowAboutBox, (), { Module["showAboutBox"](); });
+EM_JS(void, ShowEnded, (), { Module["showEnded"](); });
+// From here on the page's events reach the calls below, as messages reach a window once
+// it exists.
+EM_JS(void, Listen, (), { Module["listen"](); });
+
+}  // namespace
+
+int main() {
+    platform::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
+    StartWorld();
+    BuildOutlines();
+    // The first paint, as the window's when it is shown.
+    PaintCanvas();
+    ScheduleTurn();
+    Listen();
+    return 0;
+}
+
+// The page's messages.
+extern "C" {
+
+// The position is the canvas's, in CSS pixels from its top-left corner.
+EMSCRIPTEN_KEEPALIVE void WebLeftButtonDown(int x, int y) {
+    if (!WindowEnabled()) return;
+    clickX = x;
+    clickY = y;
+    leftClicked = 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void WebRightButtonDown() {
+    if (WindowEnabled()) rightClicked = 1;
+}
+
+// Only the whole virtual-key code counts: Enter and Space, nothing else. The result
+// says whether the key was the program's.
+EMSCRIPTEN_KEEPALIVE int WebKeyDown(int key) {
+    if (!WindowEnabled()) return 0;
+    if (key == virtualKeyReturn) enterPressed = 1;
+    if (key == virtualKeySpace) spacePressed = 1;
+    return key == virtualKeyReturn || key == virtualKeySpace;
+}
+
+// The menu's and the accelerators' commands.
+EMSCRIPTEN_KEEPALIVE void WebCommand(int command) {
+    if (!WindowEnabled()) return;
+    switch (command) {
+        case IDM_ABOUT:
+            Hold(aboutBoxOpen, true);
+            ShowAboutBox();
+            return;
+        case IDM_EXIT:
+            // No further tick or paint: the turn that is scheduled finds the flag.
+            quitRequested = 1;
+            ShowEnded();
+            return;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void WebAboutBoxClosed() {
+    Hold(aboutBoxOpen, false);
+}
+
+EMSCRIPTEN_KEEPALIVE void WebMenuOpen(int open) {
+    Hold(menuOpen, open != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void WebPageVisible(int visible) {
+    Hold(pageHidden, visible == 0);
+}
+
+// A new size of the page: painted at once, which also gives the world its new extent.
+EMSCRIPTEN_KEEPALIVE void WebPaint() {
+    if (!quitRequested) PaintCanvas();
+}
+
+}  // extern "C"
