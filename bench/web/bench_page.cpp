@@ -3,7 +3,7 @@
 // program is. bench/web/run.mjs drives it through bench/web/bench.html in Chromium.
 #include <emscripten.h>
 
-#include "bench/bench_world.h"
+#include "tests/support/fixture_world.h"
 #include "web/shell.h"
 
 namespace {
@@ -22,19 +22,19 @@ extern "C" {
 // A world of GLYPHS glyphs released by left clicks over the 1000 by 600 extent: every
 // third a Brimto, the other five kinds in turn. Returns how many there are.
 EMSCRIPTEN_KEEPALIVE int BenchBuild(int glyphs) {
-    bench::BuildWorld(glyphs);
-    return bench::CountGlyphs();
+    fixture::BuildWorld(glyphs);
+    return fixture::CountGlyphs();
 }
 
 EMSCRIPTEN_KEEPALIVE int BenchBrimtos() {
-    return bench::CountBrimtos();
+    return fixture::CountBrimtos();
 }
 
 // TICKS ticks with no input, each 100 ms after the last; returns the milliseconds they
 // took by the page's clock.
 EMSCRIPTEN_KEEPALIVE double BenchTicks(int ticks) {
     const double start = emscripten_get_now();
-    for (int i = 0; i < ticks; ++i) bench::Tick();
+    for (int i = 0; i < ticks; ++i) fixture::Tick();
     return emscripten_get_now() - start;
 }
 
