@@ -1,8 +1,8 @@
 // The page in headless Chromium for minutes: a full world and random input every few
 // seconds, a row of figures every few seconds, then the tick cadence and the console's
-// errors. Run by bench/web/soak, which builds the page first:
+// errors. Run by bench/web/endurance, which builds the page first:
 //
-//     bench/web/soak [--minutes N] [--every SECONDS] [--seed N]
+//     bench/web/endurance [--minutes N] [--every SECONDS] [--seed N]
 //
 // The world is filled to 100 glyphs with left clicks, each in a tick of its own. Then,
 // every 2 to 4 seconds, one of: Space; Enter; a right click and, a tick later, a left
@@ -50,7 +50,7 @@ function options() {
     const name = args[i].replace(/^--/, '');
     const value = Number(args[i + 1]);
     if (!(name in given) || !Number.isFinite(value) || value <= 0) {
-      console.error('usage: bench/web/soak [--minutes N] [--every SECONDS] [--seed N]');
+      console.error('usage: bench/web/endurance [--minutes N] [--every SECONDS] [--seed N]');
       process.exit(2);
     }
     given[name] = value;
