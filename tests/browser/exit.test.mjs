@@ -25,7 +25,7 @@ const backingStore = (page) =>
   }, ids.canvas);
 
 // The world ticks: a click releases a glyph and a right click takes it away, each at a
-// tick. After a reload the page has a new seed, so the glyph is told by its outline.
+// tick. The glyph is told by its outline, whatever its colour.
 async function expectTicking(glimwax) {
   const box = { left: 390, top: 390, right: 411, bottom: 411 };
   await glimwax.click(400, 400);
@@ -78,5 +78,8 @@ pageTest('a reload in the middle of a run starts the program afresh, and it tick
   const picture = await glimwax.picture();
   const box = await glimwax.canvasBox();
   assert.equal(picture.countOther([255, 255, 255], { left: 0, top: 0, right: box.width, bottom: box.height }), 0, 'glyphs from before the reload');
+  // Started again from the session's seed: the first release is the seed's first glyph.
+  await glimwax.click(200, 200);
+  await waitForGlyph(glimwax, new ExpectedWorld(moving).release(200, 200).fill, 200, 200, 40, 'the seed\'s first glyph after the reload');
   await expectTicking(glimwax);
 });

@@ -4,6 +4,7 @@
 // stores nothing, whatever a person does with it.
 import assert from 'node:assert/strict';
 
+import { findSeed } from './support/draws.mjs';
 import { ids, pageTest, sourceDir } from './support/glimwax.mjs';
 import { around } from './support/pixels.mjs';
 import { mnemonicOf, readResources, shownText } from './support/resources.mjs';
@@ -101,7 +102,10 @@ pageTest('every text the page shows comes from the resource script', async (glim
 // A whole session: glyphs, keys, both menus, the About box, a new size and a reload.
 // Each test already fails on a request for anything but the page's own files; this one
 // also checks that the page, one file, asked for nothing else at all, and kept nothing.
-pageTest('a whole session asks for nothing but the page and stores nothing', async (glimwax) => {
+// The seed's first glyph moves, so the picture changes after the reload (one at rest
+// would change nothing once it is there).
+const moving = findSeed((w) => w.release(0, 0).speed >= 20);
+pageTest('a whole session asks for nothing but the page and stores nothing', { seed: moving }, async (glimwax) => {
   const { page } = glimwax;
   for (const [x, y] of [[100, 100], [300, 200], [500, 300]]) {
     await glimwax.click(x, y);

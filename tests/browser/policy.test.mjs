@@ -10,6 +10,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
+import { findSeed } from './support/draws.mjs';
 import { Glimwax, ids, pagePath, pageTest, patience } from './support/glimwax.mjs';
 import { around } from './support/pixels.mjs';
 
@@ -67,8 +68,10 @@ pageTest('the policy allows the page\'s own script and style, the wasm compile a
 });
 
 // The page at work under its policy: glyphs, keys, both menus, the About box, a new
-// size and a reload, and not one violation reported or logged.
-pageTest('the page runs under its policy without one violation', async (glimwax) => {
+// size and a reload, and not one violation reported or logged. The seed's first glyph
+// moves, so the picture goes on changing once the second is removed.
+const moving = findSeed((w) => w.release(0, 0).speed >= 20);
+pageTest('the page runs under its policy without one violation', { seed: moving }, async (glimwax) => {
   const { page } = glimwax;
   await glimwax.context.addInitScript(watchViolations);
   await glimwax.reload();

@@ -157,6 +157,14 @@ export class Glimwax {
     if (this.seed !== null) await this.context.clock.resume();
   }
 
+  // The clock set back to the seed's second and held there, for a program about to start
+  // again; the calendar may go back, the page's monotonic clock and timers never do.
+  async #holdAtSeed() {
+    const start = this.seed * 1000;
+    await this.context.clock.setSystemTime(start);
+    await this.context.clock.pauseAt(start + 500);
+  }
+
   #watch(page) {
     page.on('console', (message) => {
       this.consoleLines.push(`${message.type()}: ${message.text()}`);
@@ -182,9 +190,14 @@ export class Glimwax {
     );
   }
 
+  // A reload starts the program again; in a session with a seed it starts from that same
+  // seed, so what a click releases afterwards is known too (the generator is seeded from
+  // the calendar's second, and a release at rest changes no picture).
   async reload() {
+    if (this.seed !== null) await this.#holdAtSeed();
     await this.page.reload();
     await this.waitForStart();
+    if (this.seed !== null) await this.context.clock.resume();
   }
 
   async close() {
