@@ -14,40 +14,18 @@
 #include "tests/support/dib_section.h"
 #include "tests/support/fixture_world.h"
 #include "tests/support/gdi_objects.h"
+#include "tests/support/paint_target.h"
 #include "world/world.h"
 
 namespace {
 
 // The start-up extent, which the fixture world spreads its glyphs over.
-constexpr int surfaceWidth = startWidth;
-constexpr int surfaceHeight = startHeight;
 
 long HeldNow() {
     return gdi_objects::Count(GetCurrentProcess());
 }
 
-class PaintLeakTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        target = CreateCompatibleDC(nullptr);
-        ASSERT_NE(target, nullptr);
-        std::uint32_t* pixels = nullptr;
-        surface = CreateTopDownDib(target, surfaceWidth, surfaceHeight, &pixels);
-        ASSERT_NE(surface, nullptr);
-        keptBitmap = SelectObject(target, surface);
-    }
-
-    void TearDown() override {
-        fixture::ClearWorld();
-        SelectObject(target, keptBitmap);
-        DeleteObject(surface);
-        DeleteDC(target);
-    }
-
-    HDC target = nullptr;
-    HBITMAP surface = nullptr;
-    HGDIOBJ keptBitmap = nullptr;
-};
+class PaintLeakTest : public PaintTarget {};
 
 TEST_F(PaintLeakTest, TheCountSeesObjectsMadeAndDeletedHere) {
     gdi_objects::Source source;

@@ -14,12 +14,10 @@
 #include "tests/support/dib_section.h"
 #include "tests/support/fixture_world.h"
 #include "tests/support/gdi_lifecycle.h"
+#include "tests/support/paint_target.h"
 #include "world/world.h"
 
 namespace {
-
-constexpr int surfaceWidth = 1000;
-constexpr int surfaceHeight = 600;
 
 std::string Lines(const std::vector<std::string>& lines) {
     std::string all;
@@ -27,28 +25,7 @@ std::string Lines(const std::vector<std::string>& lines) {
     return all;
 }
 
-class PaintLifecycle : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        target = CreateCompatibleDC(nullptr);
-        ASSERT_NE(target, nullptr);
-        std::uint32_t* pixels = nullptr;
-        surface = CreateTopDownDib(target, surfaceWidth, surfaceHeight, &pixels);
-        ASSERT_NE(surface, nullptr);
-        keptBitmap = SelectObject(target, surface);
-    }
-
-    void TearDown() override {
-        fixture::ClearWorld();
-        SelectObject(target, keptBitmap);
-        DeleteObject(surface);
-        DeleteDC(target);
-    }
-
-    HDC target = nullptr;
-    HBITMAP surface = nullptr;
-    HGDIOBJ keptBitmap = nullptr;
-};
+class PaintLifecycle : public PaintTarget {};
 
 TEST_F(PaintLifecycle, EveryObjectOfThePaintIsDeletedOnceUnselectedAndNothingElse) {
     struct Case {
