@@ -3,9 +3,11 @@
 // download no browser); a static server on 127.0.0.1 and a free port; and an end to
 // both on every path out, a signal among them.
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { chromiumOptions, chromiumPath } from '../../tests/browser/support/chromium.mjs';
+import { serve as serveFiles } from '../../tests/browser/support/server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../..');
@@ -13,7 +15,6 @@ export const sourceDir = path.resolve(here, '../..');
 const tree = path.resolve(sourceDir, process.env.GLIMWAX_WEB_BUILD ?? 'build/web');
 export const pagePath = path.join(tree, 'web/glimwax.html');
 export const benchFolder = path.join(tree, 'bench/web');
-const chromiumPath = process.env.GLIMWAX_CHROMIUM ?? '/usr/bin/chromium';
 
 let playwright;
 try {
@@ -61,56 +62,20 @@ export function endOnSignals(onSignal = null) {
 
 export async function launch() {
   if (!fs.existsSync(chromiumPath)) throw new Error(`no Chromium at ${chromiumPath}: scripts/setup installs Debian's chromium`);
-  const browser = await playwright.chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    // As root Chromium refuses its sandbox.
-    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+  const browser = await playwright.chromium.launch(
     // The signals are ours: the browser ends with the server, after the figures so far.
-    handleSIGINT: false,
-    handleSIGTERM: false,
-    handleSIGHUP: false,
-  });
+    chromiumOptions({ handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false }),
+  );
   running.push({ what: 'browser', end: () => browser.close() });
   return browser;
 }
 
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-// Serves GET of the files under folders, given as a folder (for "/") or as URL prefixes
-// to folders ({ '/web/': folder }), and nothing above them.
+// The browser tests' static server, on 127.0.0.1 and a free port, for folders given as
+// one folder (for "/") or as URL prefixes to folders ({ '/web/': folder }).
 export async function serve(folders) {
-  const mounts = Object.entries(typeof folders === 'string' ? { '/': folders } : folders).map(([prefix, folder]) => [prefix, path.resolve(folder)]);
-  const find = (urlPath) => {
-    for (const [prefix, root] of mounts) {
-      if (!urlPath.startsWith(prefix)) continue;
-      const file = path.resolve(root, '.' + urlPath.slice(prefix.length - 1));
-      if (file.startsWith(root + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile()) return file;
-    }
-    return null;
-  };
-  const server = http.createServer((request, response) => {
-    const file = request.method === 'GET' ? find(decodeURIComponent(new URL(request.url, 'http://x').pathname)) : null;
-    if (!file) {
-      response.writeHead(404).end();
-      return;
-    }
-    const body = fs.readFileSync(file);
-    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' }).end(body);
-  });
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
-  });
-  running.push({
-    what: 'server',
-    end: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections?.();
-        server.close(resolve);
-      }),
-  });
-  return `http://127.0.0.1:${server.address().port}`;
+  const server = await serveFiles(typeof folders === 'string' ? { '/': folders } : folders);
+  running.push({ what: 'server', end: () => server.close() });
+  return server.origin;
 }
 
 export function requireFile(file, what) {

@@ -13,12 +13,13 @@
 import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 
+import { chromiumOptions, chromiumPath } from '../browser/support/chromium.mjs';
+
 const [file] = process.argv.slice(2);
 if (!file || !fs.existsSync(file)) {
   console.error('usage: node tests/release/open_page.mjs PAGE (an existing glimwax.html)');
   process.exit(2);
 }
-const chromiumPath = process.env.GLIMWAX_CHROMIUM ?? '/usr/bin/chromium';
 let chromium;
 try {
   ({ chromium } = await import('playwright-core'));
@@ -38,12 +39,7 @@ const requests = [];
 const click = { x: 300, y: 200 };  // canvas CSS pixels
 const background = [255, 255, 255];
 
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  headless: true,
-  // As root Chromium refuses its sandbox.
-  args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
-});
+const browser = await chromium.launch(chromiumOptions());
 try {
   const context = await browser.newContext({ viewport: { width: 1000, height: 620 } });
   await context.addInitScript(() => {

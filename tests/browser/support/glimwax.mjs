@@ -9,6 +9,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { chromiumOptions, chromiumPath } from './chromium.mjs';
 import { Picture } from './pixels.mjs';
 import { serve } from './server.mjs';
 
@@ -26,7 +27,6 @@ try {
 
 // Where things are; CTest sets these, and a person running one file by hand can too.
 export const pagePath = process.env.GLIMWAX_PAGE ?? path.join(sourceDir, 'build/web/web/glimwax.html');
-const chromiumPath = process.env.GLIMWAX_CHROMIUM ?? '/usr/bin/chromium';
 const artifacts = process.env.GLIMWAX_ARTIFACTS ?? null;
 
 // The page's elements (the DOM the web shell publishes).
@@ -64,12 +64,7 @@ async function harness(mounts) {
   const server = await serve(Object.fromEntries(Object.entries(mounts).map(([url, file]) => [url, path.dirname(file)])));
   let browser;
   try {
-    browser = await playwright.chromium.launch({
-      executablePath: chromiumPath,
-      headless: true,
-      // As root Chromium refuses its sandbox.
-      args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
-    });
+    browser = await playwright.chromium.launch(chromiumOptions());
   } catch (error) {
     await server.close();
     throw error;
