@@ -11,20 +11,20 @@ import { angleBetween, follow, motionOf, waitForGlyph } from './support/glyphs.m
 import { around } from './support/pixels.mjs';
 
 const openers = {
-  'Help > About ...': async (page) => {
-    await page.click(ids.helpMenu);
-    await page.click(ids.about);
+  'Help > About ...': async (glimwax) => {
+    await glimwax.clickOn(ids.helpMenu);
+    await glimwax.clickOn(ids.about);
   },
   // On a US keyboard "?" is Shift with the "/" key.
-  'Alt+?': (page) => page.keyboard.press('Alt+Shift+Slash'),
-  'Alt+/': (page) => page.keyboard.press('Alt+Slash'),
+  'Alt+?': (glimwax) => glimwax.press('Alt+Shift+Slash'),
+  'Alt+/': (glimwax) => glimwax.press('Alt+Slash'),
 };
 
 const closers = {
-  OK: (page) => page.click(ids.aboutOk),
-  Enter: (page) => page.keyboard.press('Enter'),
-  Escape: (page) => page.keyboard.press('Escape'),
-  'the close box': (page) => page.click(ids.aboutClose),
+  OK: (glimwax) => glimwax.clickOn(ids.aboutOk),
+  Enter: (glimwax) => glimwax.press('Enter'),
+  Escape: (glimwax) => glimwax.press('Escape'),
+  'the close box': (glimwax) => glimwax.clickOn(ids.aboutClose),
 };
 
 // A moving glyph to watch, and the colour of the release after it, which a click while
@@ -87,23 +87,22 @@ async function expectHeldStill(glimwax, hold) {
 for (const [opener, open] of Object.entries(openers)) {
   for (const [closer, close] of Object.entries(closers)) {
     pageTest(`opened by ${opener} and closed by ${closer}, the About box holds the world still`, { seed }, async (glimwax) => {
-      const { page } = glimwax;
       await expectHeldStill(glimwax, async (held, next) => {
-        await open(page);
-        await page.locator(`${ids.aboutBox}[open]`).waitFor();
+        await open(glimwax);
+        await glimwax.waitFor(`${ids.aboutBox}[open]`);
         await held();
-        const [dialog, canvas] = [await page.locator(ids.aboutBox).boundingBox(), await glimwax.canvasBox()];
+        const [dialog, canvas] = [await glimwax.boxOf(ids.aboutBox), await glimwax.canvasBox()];
         assert.ok(Math.abs(dialog.x - canvas.x) <= 1 && Math.abs(dialog.y - canvas.y) <= 1, `the box opens at (${dialog.x}, ${dialog.y}), not at the canvas's corner (${canvas.x}, ${canvas.y})`);
-        assert.equal(await page.evaluate(() => document.activeElement?.id), 'about-ok', 'OK does not have the focus');
+        assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'about-ok', 'OK does not have the focus');
 
         // A click on the canvas beside the box releases nothing, now or later.
-        await glimwax.page.mouse.click(canvas.x + 700, canvas.y + 400);
+        await glimwax.clickPage(canvas.x + 700, canvas.y + 400);
         await expectStill(glimwax, 600, `the About box was open (${opener})`);
         assert.equal((await glimwax.picture()).locate(next.fill, around(700, 400, 30)), null);
 
-        await close(page);
-        await page.locator(`${ids.aboutBox}:not([open])`).waitFor({ state: 'attached' });
-        assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas', 'the focus did not go back to the canvas');
+        await close(glimwax);
+        await glimwax.waitFor(`${ids.aboutBox}:not([open])`, 'attached');
+        assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'canvas', 'the focus did not go back to the canvas');
       });
     });
   }
@@ -112,19 +111,18 @@ for (const [opener, open] of Object.entries(openers)) {
 // The drop-downs: a press beside an open one only closes it; Escape closes it too.
 const menus = [
   { menu: 'Help', title: ids.helpMenu, items: ids.helpItems, close: (glimwax) => glimwax.click(500, 400), by: 'a press on the canvas' },
-  { menu: 'File', title: ids.fileMenu, items: ids.fileItems, close: (glimwax) => glimwax.page.keyboard.press('Escape'), by: 'Escape' },
+  { menu: 'File', title: ids.fileMenu, items: ids.fileItems, close: (glimwax) => glimwax.press('Escape'), by: 'Escape' },
 ];
 
 for (const { menu, title, items, close, by } of menus) {
   pageTest(`an open ${menu} menu holds the world still; ${by} only closes it`, { seed }, async (glimwax) => {
-    const { page } = glimwax;
     await expectHeldStill(glimwax, async (held) => {
-      await page.click(title);
-      await page.locator(`${items}:not([hidden])`).waitFor();
+      await glimwax.clickOn(title);
+      await glimwax.waitFor(`${items}:not([hidden])`);
       await held();
       await expectStill(glimwax, 600, `the ${menu} menu was open`);
       await close(glimwax);
-      await page.locator(`${items}[hidden]`).waitFor({ state: 'attached' });
+      await glimwax.waitFor(`${items}[hidden]`, 'attached');
     });
   });
 }

@@ -15,8 +15,8 @@ const moving = findSeed((w) => {
 });
 
 // The canvas's backing store as it is, shown or not.
-const backingStore = (page) =>
-  page.evaluate((selector) => {
+const backingStore = (glimwax) =>
+  glimwax.evaluate((selector) => {
     const canvas = document.querySelector(selector);
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let sum = 0;
@@ -35,34 +35,33 @@ async function expectTicking(glimwax) {
 }
 
 pageTest('File > Exit ends the program: no further tick or paint, and the page says so', { seed: moving }, async (glimwax) => {
-  const { page } = glimwax;
   const glyph = new ExpectedWorld(moving).release(400, 300);
   await glimwax.click(400, 300);
   await waitForGlyph(glimwax, glyph.fill, 400, 300);
   await glimwax.waitForChanges(1);
 
-  await page.click(ids.fileMenu);
-  await page.click(ids.exit);
-  await page.locator(ids.ended).waitFor();
-  assert.equal((await page.locator(ids.ended).textContent()).trim(), `${resources.title} has ended.`);
-  assert.equal(await page.locator(ids.canvas).isVisible(), false, 'the canvas is still shown');
-  assert.equal(await page.locator(ids.menubar).isVisible(), false, 'the menu bar is still shown');
+  await glimwax.clickOn(ids.fileMenu);
+  await glimwax.clickOn(ids.exit);
+  await glimwax.waitFor(ids.ended);
+  assert.equal((await glimwax.textOf(ids.ended)).trim(), `${resources.title} has ended.`);
+  assert.equal(await glimwax.isShown(ids.canvas), false, 'the canvas is still shown');
+  assert.equal(await glimwax.isShown(ids.menubar), false, 'the menu bar is still shown');
 
   // The last picture stays as it was: the moving glyph would change it at any tick, and
   // a paint of the hidden canvas would size its backing store to nothing. Keys, presses
   // and a new window size reach nothing.
-  const last = await backingStore(page);
+  const last = await backingStore(glimwax);
   const until = Date.now() + 800;
-  await page.keyboard.press('Enter');
-  await page.keyboard.press('Alt+Slash');
-  await page.mouse.click(400, 300);
-  await page.setViewportSize({ width: 700, height: 500 });
-  while (Date.now() < until) assert.deepEqual(await backingStore(page), last, 'the canvas changed after Exit');
-  assert.equal(await page.locator(`${ids.aboutBox}[open]`).count(), 0, 'Alt+/ opened the About box after Exit');
+  await glimwax.press('Enter');
+  await glimwax.press('Alt+Slash');
+  await glimwax.clickPage(400, 300);
+  await glimwax.resize(700, 500);
+  while (Date.now() < until) assert.deepEqual(await backingStore(glimwax), last, 'the canvas changed after Exit');
+  assert.equal(await glimwax.element(`${ids.aboutBox}[open]`), null, 'Alt+/ opened the About box after Exit');
 
   await glimwax.reload();
-  assert.equal(await page.locator(ids.ended).isVisible(), false);
-  assert.ok(await page.locator(ids.canvas).isVisible(), 'the reload did not start the program');
+  assert.equal(await glimwax.isShown(ids.ended), false);
+  assert.ok(await glimwax.isShown(ids.canvas), 'the reload did not start the program');
   await expectTicking(glimwax);
 });
 
@@ -73,7 +72,7 @@ pageTest('a reload in the middle of a run starts the program afresh, and it tick
     await glimwax.click(x, y);
     await waitForGlyph(glimwax, glyph.fill, x, y, 40);
   }
-  await glimwax.page.keyboard.press('Space');
+  await glimwax.press('Space');
   await glimwax.reload();
   const picture = await glimwax.picture();
   const box = await glimwax.canvasBox();

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { pageTest, patience } from './support/glimwax.mjs';
+import { ids, pageTest, patience } from './support/glimwax.mjs';
 import { angleBetween, expectGlyph, waitForGlyph } from './support/glyphs.mjs';
 
 const viewport = { width: 1200, height: 720 };
@@ -77,7 +77,7 @@ pageTest('a glyph beyond the canvas of a smaller window is brought back inside a
   await glimwax.click(900, 500);
   await waitForGlyph(glimwax, glyph.fill, 900, 500);
   expectGlyph(await glimwax.picture(), glyph, 900, 500);
-  await glimwax.page.setViewportSize({ width: 600, height: 400 });
+  await glimwax.resize(600, 400);
   const box = await glimwax.canvasBox();
   assert.deepEqual([box.width, box.height], [600, 400 - box.y]);
   const [x, y] = [(900 + box.width) % box.width, (500 + box.height) % box.height];
@@ -94,7 +94,7 @@ pageTest('made narrower, the window moves the edge the glyphs wrap at', { seed: 
   const glyph = new ExpectedWorld(rightwards).release(420, 300);
   await glimwax.click(420, 300);
   await waitForGlyph(glimwax, glyph.fill, 420, 300);
-  await glimwax.page.setViewportSize({ width: 500, height: 720 });
+  await glimwax.resize(500, 720);
   const width = (await glimwax.canvasBox()).width;
   await watch(
     glimwax,
@@ -114,11 +114,11 @@ pageTest('a canvas of no height and back stops nothing and loses nothing', { see
   const glyph = world.release(600, 350);
   await glimwax.click(600, 350);
   await waitForGlyph(glimwax, glyph.fill, 600, 350);
-  const menu = await glimwax.page.locator('#menubar').boundingBox();
-  await glimwax.page.setViewportSize({ width: viewport.width, height: Math.ceil(menu.height) });
-  assert.equal((await glimwax.canvasBox()).height, 0, 'the canvas still has a height');
-  await glimwax.page.waitForTimeout(600);
-  await glimwax.page.setViewportSize(viewport);
+  const menu = await glimwax.boxOf(ids.menubar);
+  await glimwax.resize(viewport.width, Math.ceil(menu.height));
+  assert.equal((await glimwax.element(ids.canvas)).height, 0, 'the canvas still has a height');
+  await new Promise((resolved) => setTimeout(resolved, 600));
+  await glimwax.resize(viewport.width, viewport.height);
   const box = await glimwax.canvasBox();
   const picture = await glimwax.picture();
   const at = picture.locate(glyph.fill);

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed, kinds } from './support/draws.mjs';
-import { pageTest } from './support/glimwax.mjs';
+import { ids, pageTest } from './support/glimwax.mjs';
 import { expectGlyph, labelInk, waitForGlyph, waitForNoGlyph } from './support/glyphs.mjs';
 import { around, white } from './support/pixels.mjs';
 
@@ -56,7 +56,7 @@ for (const { kind, deviceScaleFactor, at } of releases) {
 pageTest('a right click removes the newest glyph, one a tick, and opens no context menu', { seed: restingFirst(null) }, async (glimwax) => {
   const world = new ExpectedWorld(glimwax.seed);
   // Whether the page kept the browser's context menu from showing.
-  await glimwax.page.evaluate(() => {
+  await glimwax.evaluate(() => {
     window.contextMenusShown = 0;
     window.addEventListener('contextmenu', (event) => (window.contextMenusShown += event.defaultPrevented ? 0 : 1));
   });
@@ -77,7 +77,7 @@ pageTest('a right click removes the newest glyph, one a tick, and opens no conte
   const next = world.release(250, 250);
   await glimwax.click(250, 250);
   await waitForGlyph(glimwax, next.fill, 250, 250, 60);
-  assert.equal(await glimwax.page.evaluate(() => window.contextMenusShown), 0, 'a context menu was let through');
+  assert.equal(await glimwax.evaluate(() => window.contextMenusShown), 0, 'a context menu was let through');
 });
 
 // Three clicks sent at once almost always fall between two ticks; should a tick come
@@ -123,9 +123,9 @@ pageTest('clicks on the canvas\'s corner pixels release glyphs there; presses of
   await waitForGlyph(glimwax, moving.fill, box.width / 2, box.height / 2);
 
   // Right of the menus in the menu bar, and on the menu bar's own bottom row.
-  const menu = await glimwax.page.locator('#menubar').boundingBox();
-  await glimwax.page.mouse.click(box.x + box.width - 5, menu.y + menu.height / 2);
-  await glimwax.page.mouse.click(box.x + box.width / 2, box.y - 1.5);
+  const menu = await glimwax.boxOf(ids.menubar);
+  await glimwax.clickPage(box.x + box.width - 5, menu.y + menu.height / 2);
+  await glimwax.clickPage(box.x + box.width / 2, box.y - 1.5);
   await glimwax.waitForChanges(2);
 
   const corners = [
@@ -161,7 +161,7 @@ pageTest('a press on the canvas\'s top edge at a fractional point releases on th
   await waitForGlyph(glimwax, moving.fill, 500, 400);
   const pressed = world.release(300, 0);
   const clicked = world.release(700, 300);
-  await glimwax.page.mouse.click(box.x + 300.5, box.y - 0.5);
+  await glimwax.clickPage(box.x + 300.5, box.y - 0.5);
   await glimwax.waitForChanges(2);
   await glimwax.click(700, 300);
   const near = around(700, 300, 25);

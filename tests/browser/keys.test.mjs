@@ -23,10 +23,10 @@ function expectMotion(samples, speed, heading, what) {
 const fast = (g) => g.speed >= 30 && distinct(g.fill);
 
 pageTest('the canvas has the focus from load; Space turns the glyphs round and scrolls nothing', { seed: findSeed((w) => fast(w.release(0, 0))) }, async (glimwax) => {
-  assert.equal(await glimwax.page.evaluate(() => document.activeElement?.id), 'canvas', 'the canvas does not have the focus');
+  assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'canvas', 'the canvas does not have the focus');
   const world = new ExpectedWorld(glimwax.seed);
   const glyph = world.release(500, 320);
-  await glimwax.page.evaluate(() => {
+  await glimwax.evaluate(() => {
     window.keysLetThrough = [];
     window.addEventListener('keydown', (event) => event.defaultPrevented || window.keysLetThrough.push(event.key));
   });
@@ -39,7 +39,7 @@ pageTest('the canvas has the focus from load; Space turns the glyphs round and s
   const after = expectMotion(await follow(glimwax, glyph.fill, 1200), glyph.speed, (glyph.heading + 180) % 360, 'after Space');
   assert.ok(angleBetween(before.heading, after.heading) >= 170, `not turned round: ${before.heading} then ${after.heading}`);
 
-  const scrolled = await glimwax.page.evaluate(() => [window.scrollX, window.scrollY, document.scrollingElement.scrollTop, window.keysLetThrough]);
+  const scrolled = await glimwax.evaluate(() => [window.scrollX, window.scrollY, document.scrollingElement.scrollTop, window.keysLetThrough]);
   assert.deepEqual(scrolled, [0, 0, 0, []], 'Space scrolled the page, or reached the browser');
 });
 
@@ -134,6 +134,6 @@ for (const { keys: presses, scatters, what } of keys) {
       for (const key of presses) await glimwax.press(key);
     });
     assert.equal(counted.scatters, scatters);
-    assert.equal(await glimwax.page.evaluate(() => document.activeElement?.id), 'canvas', 'the keys took the focus off the canvas');
+    assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'canvas', 'the keys took the focus off the canvas');
   });
 }

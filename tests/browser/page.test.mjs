@@ -5,23 +5,22 @@
 import assert from 'node:assert/strict';
 
 import { findSeed } from './support/draws.mjs';
-import { ids, pageTest, sourceDir } from './support/glimwax.mjs';
+import { cannot, ids, pageTest, sourceDir } from './support/glimwax.mjs';
 import { around } from './support/pixels.mjs';
 import { mnemonicOf, readResources, shownText } from './support/resources.mjs';
 
 const resources = readResources(sourceDir);
 
 // What the page shows as text now, a line each; hidden elements show nothing.
-const shownLines = (page) => page.evaluate(() => document.body.innerText.split('\n').map((line) => line.trim()).filter(Boolean));
+const shownLines = (glimwax) => glimwax.evaluate(() => document.body.innerText.split('\n').map((line) => line.trim()).filter(Boolean));
 
 pageTest('the page\'s title, menus, accelerators and About box are the resource script\'s', async (glimwax) => {
-  const { page } = glimwax;
-  assert.equal(await page.title(), resources.title);
+  assert.equal(await glimwax.title(), resources.title);
 
   // The menu bar: the drop-downs in the script's order, each title and item with its
   // mnemonic underlined and the item carrying its command.
-  const menus = await page.$$eval(`${ids.menubar} [aria-haspopup="menu"]`, (titles) =>
-    titles.map((title) => ({
+  const menus = await glimwax.evaluate((selector) =>
+    [...document.querySelectorAll(selector)].map((title) => ({
       text: title.textContent.trim(),
       underlined: title.querySelector('u')?.textContent ?? null,
       items: [...document.getElementById(title.getAttribute('aria-controls')).querySelectorAll('[data-command]')].map((item) => ({
@@ -30,7 +29,7 @@ pageTest('the page\'s title, menus, accelerators and About box are the resource 
         command: Number(item.dataset.command),
       })),
     })),
-  );
+  `${ids.menubar} [aria-haspopup="menu"]`);
   assert.deepEqual(
     menus,
     resources.menu.map((menu) => ({
@@ -43,31 +42,33 @@ pageTest('the page\'s title, menus, accelerators and About box are the resource 
   assert.equal(resources.menu[1].items[0].command, resources.ids.IDM_ABOUT);
 
   // The accelerators the page acts on: the script's characters, with Alt, for About.
-  const accelerators = JSON.parse(await page.locator('#accelerators').textContent());
+  const accelerators = JSON.parse(await glimwax.textOf('#accelerators'));
   assert.deepEqual(
     accelerators.map((a) => ({ key: a.key, alt: a.alt, command: a.command })),
     resources.accelerators.map((a) => ({ key: a.character, alt: a.alt, command: a.command })),
   );
 
-  await page.click(ids.helpMenu);
-  await page.click(ids.about);
-  await page.locator(`${ids.aboutBox}[open]`).waitFor();
+  await glimwax.clickOn(ids.helpMenu);
+  await glimwax.clickOn(ids.about);
+  await glimwax.waitFor(`${ids.aboutBox}[open]`);
   const about = {
-    caption: (await page.locator(ids.aboutCaption).textContent()).trim(),
-    texts: [(await page.locator(ids.aboutVersion).textContent()).trim(), (await page.locator(ids.aboutText).textContent()).trim()],
-    button: (await page.locator(ids.aboutOk).textContent()).trim(),
+    caption: (await glimwax.textOf(ids.aboutCaption)).trim(),
+    texts: [(await glimwax.textOf(ids.aboutVersion)).trim(), (await glimwax.textOf(ids.aboutText)).trim()],
+    button: (await glimwax.textOf(ids.aboutOk)).trim(),
   };
   assert.deepEqual(about, resources.about);
   // The program's own 32 by 32 icon, from the page itself.
-  const icon = await page.locator('#about-icon').evaluate((img) => ({ width: img.naturalWidth, height: img.naturalHeight, data: img.src.startsWith('data:image/png') }));
+  const icon = await glimwax.evaluate(() => {
+    const img = document.querySelector('#about-icon');
+    return { width: img.naturalWidth, height: img.naturalHeight, data: img.src.startsWith('data:image/png') };
+  });
   assert.deepEqual(icon, { width: 32, height: 32, data: true });
-  await page.keyboard.press('Escape');
+  await glimwax.press('Escape');
 });
 
 // In every state the page can be in, each line of text it shows is one of the script's
 // texts, or the title in the line that says the program has ended.
 pageTest('every text the page shows comes from the resource script', async (glimwax) => {
-  const { page } = glimwax;
   const allowed = new Set([
     resources.title,
     ...resources.menu.flatMap((menu) => [shownText(menu.text), ...menu.items.map((item) => shownText(item.text))]),
@@ -78,22 +79,22 @@ pageTest('every text the page shows comes from the resource script', async (glim
   ]);
   const seen = {};
   const look = async (state) => {
-    seen[state] = await shownLines(page);
+    seen[state] = await shownLines(glimwax);
     for (const line of seen[state]) assert.ok(allowed.has(line), `"${line}" (${state}) is none of the resource script's texts`);
   };
   await look('at start');
-  await page.click(ids.fileMenu);
+  await glimwax.clickOn(ids.fileMenu);
   await look('File open');
-  await page.keyboard.press('Escape');
-  await page.click(ids.helpMenu);
+  await glimwax.press('Escape');
+  await glimwax.clickOn(ids.helpMenu);
   await look('Help open');
-  await page.click(ids.about);
-  await page.locator(`${ids.aboutBox}[open]`).waitFor();
+  await glimwax.clickOn(ids.about);
+  await glimwax.waitFor(`${ids.aboutBox}[open]`);
   await look('About box open');
-  await page.click(ids.aboutOk);
-  await page.click(ids.fileMenu);
-  await page.click(ids.exit);
-  await page.locator(ids.ended).waitFor();
+  await glimwax.clickOn(ids.aboutOk);
+  await glimwax.clickOn(ids.fileMenu);
+  await glimwax.clickOn(ids.exit);
+  await glimwax.waitFor(ids.ended);
   await look('ended');
   assert.deepEqual(seen.ended, [`${resources.title} has ended.`]);
   assert.ok(seen['About box open'].includes(resources.about.texts[0]));
@@ -105,27 +106,31 @@ pageTest('every text the page shows comes from the resource script', async (glim
 // The seed's first glyph moves, so the picture changes after the reload (one at rest
 // would change nothing once it is there).
 const moving = findSeed((w) => w.release(0, 0).speed >= 20);
-pageTest('a whole session asks for nothing but the page and stores nothing', { seed: moving }, async (glimwax) => {
-  const { page } = glimwax;
+pageTest('a whole session asks for nothing but the page and stores nothing', { seed: moving }, async (glimwax, t) => {
   for (const [x, y] of [[100, 100], [300, 200], [500, 300]]) {
     await glimwax.click(x, y);
     await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], around(x, y, 10)) > 60, `a glyph at (${x}, ${y})`, { box: around(x, y, 10) });
   }
   await glimwax.rightClick(400, 400);
-  for (const key of ['Space', 'Enter', 'Alt+Slash', 'Enter', 'Alt+Shift+Slash', 'Escape']) await page.keyboard.press(key);
-  await page.click(ids.fileMenu);
-  await page.keyboard.press('Escape');
-  await page.setViewportSize({ width: 700, height: 500 });
+  for (const key of ['Space', 'Enter', 'Alt+Slash', 'Enter', 'Alt+Shift+Slash', 'Escape']) await glimwax.press(key);
+  await glimwax.clickOn(ids.fileMenu);
+  await glimwax.press('Escape');
+  await glimwax.resize(700, 500);
   await glimwax.reload();
   await glimwax.click(200, 200);
   await glimwax.waitForChanges(1);
 
   const stored = await glimwax.storedThings();
   assert.deepEqual(stored, { cookies: 0, localStorage: 0, sessionStorage: 0, databases: [], caches: [], serviceWorkers: 0 });
-  assert.equal(await page.evaluate(() => document.cookie), '');
-  const state = await glimwax.context.storageState();
-  assert.deepEqual([state.cookies, state.origins], [[], []], 'the browser holds something of the page\'s');
+  assert.equal(await glimwax.evaluate(() => document.cookie), '');
+  // And as the browser itself sees it, where its driver tells.
+  if (cannot('browserState')) t.diagnostic(`not asked of the browser: ${cannot('browserState')}`);
+  else {
+    const state = await glimwax.browserState();
+    assert.deepEqual([state.cookies, state.origins], [[], []], 'the browser holds something of the page\'s');
+  }
 
+  await glimwax.collect();
   assert.deepEqual(glimwax.requests, [glimwax.url, glimwax.url], 'the page (and its reload) asked for more than itself');
   assert.deepEqual(
     glimwax.server.requests.slice(glimwax.servedFrom).map((r) => `${r.method} ${r.path} ${r.status}`),

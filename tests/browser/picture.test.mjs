@@ -34,7 +34,7 @@ async function fixture(glimwax) {
       '(cmake --build --preset windows && ctest --preset windows -R fixture_picture_tests); scripts/test runs windows before web',
   );
   const gdi = readBmp(gdiPicture);
-  const world = await glimwax.page.waitForFunction(() => window.fixtureWorld).then((handle) => handle.jsonValue());
+  const world = await glimwax.waitUntil(() => window.fixtureWorld, null, 'the fixture world drawn');
   // The same world: every glyph where the Windows build put it, as the same core with the
   // same draws and clock must; and not a picture left from an older fixture world.
   const gdiWorldFile = gdiPicture.replace(/\.bmp$/, '.json');
@@ -54,7 +54,7 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', opt
   if (artifacts) {
     fs.mkdirSync(artifacts, { recursive: true });
     fs.writeFileSync(path.join(artifacts, 'picture-comparison.json'), JSON.stringify(report, null, 1));
-    await glimwax.page.locator('#canvas').screenshot({ path: path.join(artifacts, 'fixture-world-canvas.png') });
+    await glimwax.screenshot(path.join(artifacts, 'fixture-world-canvas.png'), '#canvas');
   }
 
   // The figures, for the record.

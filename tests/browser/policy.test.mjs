@@ -7,8 +7,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { test } from 'node:test';
 
 import { findSeed } from './support/draws.mjs';
 import { Glimwax, ids, pagePath, pageTest, patience } from './support/glimwax.mjs';
@@ -23,7 +22,7 @@ const watchViolations = () => {
     window.violations.push({ directive: event.effectiveDirective, blocked: event.blockedURI, sample: event.sample }),
   );
 };
-const violationsOf = (page) => page.evaluate(() => window.violations);
+const violationsOf = (glimwax) => glimwax.evaluate(() => window.violations);
 const policyLines = (glimwax) => glimwax.consoleLines.filter((line) => /Content Security Policy|Refused to/i.test(line));
 
 const directivesOf = (policy) =>
@@ -37,7 +36,7 @@ const directivesOf = (policy) =>
 const hashOf = (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
 pageTest('the policy allows the page\'s own script and style, the wasm compile and data: images, and nothing else', async (glimwax) => {
-  const page = await glimwax.page.evaluate(() => ({
+  const page = await glimwax.evaluate(() => ({
     policies: [...document.querySelectorAll('meta[http-equiv="Content-Security-Policy" i]')].map((meta) => meta.content),
     scripts: [...document.scripts].map((script) => ({ type: script.type, src: script.getAttribute('src'), text: script.textContent })),
     styles: [...document.querySelectorAll('style')].map((style) => style.textContent),
@@ -72,27 +71,27 @@ pageTest('the policy allows the page\'s own script and style, the wasm compile a
 // moves, so the picture goes on changing once the second is removed.
 const moving = findSeed((w) => w.release(0, 0).speed >= 20);
 pageTest('the page runs under its policy without one violation', { seed: moving }, async (glimwax) => {
-  const { page } = glimwax;
-  await glimwax.context.addInitScript(watchViolations);
+  await glimwax.preload(watchViolations);
   await glimwax.reload();
   for (const [x, y] of [[120, 120], [400, 260]]) {
     await glimwax.click(x, y);
     await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], around(x, y, 10)) > 60, `a glyph at (${x}, ${y})`, { box: around(x, y, 10) });
   }
   await glimwax.rightClick(300, 300);
-  for (const key of ['Space', 'Enter']) await page.keyboard.press(key);
-  await page.keyboard.press('Alt+Slash');
-  await page.locator(`${ids.aboutBox}[open]`).waitFor();
-  await page.click(ids.aboutOk);
-  await page.click(ids.fileMenu);
-  await page.keyboard.press('Escape');
-  await page.setViewportSize({ width: 640, height: 480 });
+  for (const key of ['Space', 'Enter']) await glimwax.press(key);
+  await glimwax.press('Alt+Slash');
+  await glimwax.waitFor(`${ids.aboutBox}[open]`);
+  await glimwax.clickOn(ids.aboutOk);
+  await glimwax.clickOn(ids.fileMenu);
+  await glimwax.press('Escape');
+  await glimwax.resize(640, 480);
   await glimwax.waitForChanges(3);
-  assert.deepEqual(await violationsOf(page), []);
-  await page.click(ids.fileMenu);
-  await page.click(ids.exit);
-  await page.locator(ids.ended).waitFor();
-  assert.deepEqual(await violationsOf(page), []);
+  assert.deepEqual(await violationsOf(glimwax), []);
+  await glimwax.clickOn(ids.fileMenu);
+  await glimwax.clickOn(ids.exit);
+  await glimwax.waitFor(ids.ended);
+  assert.deepEqual(await violationsOf(glimwax), []);
+  await glimwax.collect();
   assert.deepEqual(policyLines(glimwax), []);
 });
 
@@ -238,74 +237,50 @@ const forbidden = [
 ];
 
 pageTest('whatever the policy forbids fails and is reported against its directive', async (glimwax) => {
-  const { page, server } = glimwax;
-  await glimwax.context.addInitScript(watchViolations);
+  const { server } = glimwax;
+  await glimwax.preload(watchViolations);
   await glimwax.reload();
   const served = server.requests.length;
   for (const { what, directive, attempt, outcome } of forbidden) {
-    await page.evaluate(() => {
+    await glimwax.evaluate(() => {
       window.violations = [];
     });
-    assert.deepEqual(await page.evaluate(attempt, server.origin), outcome, `${what}: not refused`);
-    await page.waitForFunction(() => window.violations.length > 0, null, { timeout: patience }).catch(() => {});
-    assert.deepEqual([...new Set((await violationsOf(page)).map((v) => v.directive))], [directive], `${what}: the violations reported`);
+    assert.deepEqual(await glimwax.evaluate(attempt, server.origin), outcome, `${what}: not refused`);
+    await glimwax.waitUntil(() => window.violations.length > 0, null, 'a violation', { timeout: patience }).catch(() => {});
+    assert.deepEqual([...new Set((await violationsOf(glimwax)).map((v) => v.directive))], [directive], `${what}: the violations reported`);
   }
   assert.deepEqual(server.requests.slice(served), [], 'a forbidden request reached the server');
   // The refusals were logged as errors and failed requests: this test's own doing, not
   // the page's.
   const tried = ['glimwax.js', 'icon.png', 'font.woff2', 'frame.html'].map((file) => `request failed: ${server.origin}/${file}`);
-  glimwax.problems = glimwax.problems.filter((line) => !/Content Security Policy|Refused to/i.test(line) && !tried.includes(line));
+  await glimwax.forgiveProblems((line) => !/Content Security Policy|Refused to/i.test(line) && !tried.includes(line));
 
   // What it allows still works: the wasm compile, and the program ticks on.
-  await page.evaluate(() => {
+  await glimwax.evaluate(() => {
     window.violations = [];
   });
-  const compiled = await page.evaluate(() => WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])).then(() => 'compiled', (error) => error.name));
+  const compiled = await glimwax.evaluate(() => WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])).then(() => 'compiled', (error) => error.name));
   assert.equal(compiled, 'compiled');
   await glimwax.click(200, 200);
   await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], around(200, 200, 10)) > 60, 'a glyph after the refusals', { box: around(200, 200, 10) });
-  assert.deepEqual(await violationsOf(page), []);
-});
-
-// Chromium for the pages opened from disk, one for the file, ended after its tests.
-let diskBrowser = null;
-async function openFromDisk() {
-  if (!diskBrowser) {
-    const { chromium } = await import('playwright-core');
-    diskBrowser = await chromium.launch({
-      executablePath: process.env.GLIMWAX_CHROMIUM ?? '/usr/bin/chromium',
-      headless: true,
-      args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
-    });
-  }
-  return diskBrowser;
-}
-after(async () => {
-  await diskBrowser?.close();
-  diskBrowser = null;
+  assert.deepEqual(await violationsOf(glimwax), []);
 });
 
 // Opened from disk, as a double click opens it: it starts, a click releases a glyph,
 // and it asks for nothing but its own file, with no violation.
-test('opened from disk, the page runs under its policy and asks for nothing but itself', { timeout: 120000 }, async () => {
-  const browser = await openFromDisk();
-  const url = pathToFileURL(fs.realpathSync(pagePath)).href;
-  const disk = { origin: 'file://', requests: [] };
-  const glimwax = await Glimwax.open(browser, disk, { page: new URL(url).pathname });
-  try {
-    assert.equal(glimwax.page.url(), url);
-    await glimwax.context.addInitScript(watchViolations);
-    await glimwax.reload();
-    await glimwax.click(300, 200);
-    await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], around(300, 200, 10)) > 60, 'a glyph at the click', { box: around(300, 200, 10) });
-    await glimwax.waitForChanges(2);
-    assert.deepEqual(await violationsOf(glimwax.page), []);
-    assert.deepEqual(glimwax.problems, []);
-    assert.deepEqual(policyLines(glimwax), []);
-    assert.deepEqual(glimwax.requests.filter((request) => !request.startsWith('data:')), [url, url], 'the page (and its reload) asked for more than itself');
-  } finally {
-    await glimwax.close();
-  }
+pageTest('opened from disk, the page runs under its policy and asks for nothing but itself', { from: 'disk' }, async (glimwax) => {
+  assert.match(glimwax.url, /^file:/);
+  assert.equal(await glimwax.location(), glimwax.url);
+  await glimwax.preload(watchViolations);
+  await glimwax.reload();
+  await glimwax.click(300, 200);
+  await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], around(300, 200, 10)) > 60, 'a glyph at the click', { box: around(300, 200, 10) });
+  await glimwax.waitForChanges(2);
+  assert.deepEqual(await violationsOf(glimwax), []);
+  await glimwax.collect();
+  assert.deepEqual(glimwax.problems, []);
+  assert.deepEqual(policyLines(glimwax), []);
+  assert.deepEqual(glimwax.requests.filter((request) => !request.startsWith('data:')), [glimwax.url, glimwax.url], 'the page (and its reload) asked for more than itself');
 });
 
 // A page whose script is not the one its policy names does not run at all: the hash is
@@ -318,22 +293,18 @@ test('a page whose script differs from the one its policy names does not start',
   try {
     const changed = path.join(folder, 'glimwax.html');
     fs.writeFileSync(changed, html.slice(0, at) + ' ' + html.slice(at));
-    const browser = await openFromDisk();
-    const context = await browser.newContext();
+    const glimwax = await Glimwax.open({ from: 'disk', file: changed, start: false, preloads: [watchViolations] });
     try {
-      await context.addInitScript(watchViolations);
-      const page = await context.newPage();
-      await page.goto(pathToFileURL(changed).href);
-      await page.waitForFunction(() => window.violations.length > 0, null, { timeout: patience });
-      await page.waitForTimeout(500);
-      assert.deepEqual([...new Set((await violationsOf(page)).map((v) => v.directive))], ['script-src-elem']);
-      const state = await page.evaluate((selector) => {
+      await glimwax.waitUntil(() => window.violations.length > 0, null, 'the policy to refuse the script');
+      await new Promise((resolved) => setTimeout(resolved, 500));
+      assert.deepEqual([...new Set((await violationsOf(glimwax)).map((v) => v.directive))], ['script-src-elem']);
+      const state = await glimwax.evaluate((selector) => {
         const canvas = document.querySelector(selector);
         return { module: typeof Module, painted: canvas.getContext('2d').getImageData(0, 0, 1, 1).data[3] };
       }, ids.canvas);
       assert.deepEqual(state, { module: 'undefined', painted: 0 }, 'the changed script ran');
     } finally {
-      await context.close();
+      await glimwax.close();
     }
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });

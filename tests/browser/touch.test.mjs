@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { pageTest } from './support/glimwax.mjs';
+import { ids, pageTest } from './support/glimwax.mjs';
 import { expectGlyph, waitForGlyph, waitForNoGlyph } from './support/glyphs.mjs';
 import { around } from './support/pixels.mjs';
 
@@ -46,7 +46,7 @@ pageTest('a long press removes the newest glyph and releases none', { ...touch, 
 
 // A phone's page: a finger dragged across the canvas, one that moves a little and rests,
 // and a pinch and a swipe on it.
-pageTest('a finger that moves releases and removes nothing, and neither drag nor pinch scrolls or zooms', { ...touch, isMobile: true, viewport: { width: 412, height: 800 }, seed: seedOf('moving', 'any') }, async (glimwax) => {
+pageTest('a finger that moves releases and removes nothing, and neither drag nor pinch scrolls or zooms', { ...touch, isMobile: true, needs: ['cdp'], viewport: { width: 412, height: 800 }, seed: seedOf('moving', 'any') }, async (glimwax) => {
   const world = new ExpectedWorld(glimwax.seed);
   const moving = world.release(200, 300);
   await glimwax.tap(200, 300);
@@ -59,7 +59,7 @@ pageTest('a finger that moves releases and removes nothing, and neither drag nor
   await cdp.send('Input.synthesizePinchGesture', { x: box.x + 200, y: box.y + 400, scaleFactor: 2.5, gestureSourceType: 'touch' });
   await cdp.send('Input.synthesizeScrollGesture', { x: box.x + 200, y: box.y + 600, yDistance: -300, gestureSourceType: 'touch' });
 
-  const view = await glimwax.page.evaluate(() => ({
+  const view = await glimwax.evaluate(() => ({
     scale: window.visualViewport.scale,
     left: window.visualViewport.pageLeft,
     top: window.visualViewport.pageTop,
@@ -96,11 +96,11 @@ pageTest('a tap on the menu bar beside the canvas releases nothing, or on the ca
   const moving = world.release(500, 300);
   await glimwax.tap(500, 300);
   await waitForGlyph(glimwax, moving.fill, 500, 300);
-  const menu = await glimwax.page.locator('#menubar').boundingBox();
+  const menu = await glimwax.boxOf(ids.menubar);
   const x = Math.round(box.width - 30);
   const tapped = world.release(x, 0);
   const after = world.release(300, 400);
-  await glimwax.page.touchscreen.tap(box.x + x + 0.5, menu.y + menu.height / 2);
+  await glimwax.tapPage(box.x + x + 0.5, menu.y + menu.height / 2);
   await glimwax.waitForChanges(2);
   await glimwax.tap(300, 400);
   const near = around(300, 400, 25);

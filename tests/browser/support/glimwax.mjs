@@ -1,29 +1,32 @@
-// The harness of the browser tests: Debian's Chromium driven by playwright-core, the page
-// served from 127.0.0.1 on a free port, one fresh browser context per test, and what a
+// The harness of the browser tests: the page in one browser engine, chosen by
+// GLIMWAX_ENGINE (chromium, the default; firefox; webkit), served from 127.0.0.1 on a free
+// port or opened from disk, one fresh session (its own storage) per test, and what a
 // person does (mouse, keys, touch) as real input events. The picture comes back from the
 // canvas's pixels. Every test fails on a console error, an uncaught exception in the
-// page, or a request for anything but the page's own files.
+// page, a violation of its policy, or a request for anything but the page's own files.
+//
+// Every verb a test uses is a method of Glimwax, written once here on top of the few
+// things each engine does in its own way (support/engines/: how to start it, send input,
+// run a function in the page, hold the calendar, see errors and requests). A test needs
+// no engine of its own: a case that an engine cannot do is skipped there, with the reason
+// printed (pageTest's needs, or a verb that engine lacks).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { chromiumOptions, chromiumPath } from './chromium.mjs';
 import { Picture } from './pixels.mjs';
 import { serve } from './server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../../..');
 
-let playwright;
-try {
-  playwright = await import('playwright-core');
-} catch (error) {
-  throw new Error(
-    'playwright-core is not installed: run `npm ci` at the repository root (scripts/setup does it). ' + error.message,
-  );
-}
+// The engine of this run.
+export const engineName = process.env.GLIMWAX_ENGINE ?? 'chromium';
+const engines = ['chromium', 'firefox', 'webkit'];
+assert.ok(engines.includes(engineName), `GLIMWAX_ENGINE is ${engineName}: it names one of ${engines.join(', ')}`);
+const engineModule = await import(`./engines/${engineName}.mjs`);
 
 // Where things are; CTest sets these, and a person running one file by hand can too.
 export const pagePath = process.env.GLIMWAX_PAGE ?? path.join(sourceDir, 'build/web/web/glimwax.html');
@@ -52,6 +55,17 @@ export const ids = {
 // what it waits for is there.
 export const patience = Number(process.env.GLIMWAX_BROWSER_PATIENCE ?? 10000);
 
+const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
+
+// Why this engine cannot do a thing a test needs, or null when it can.
+export function cannot(need) {
+  const reason = engineModule.cannot[need];
+  return reason ? `${engineName}: ${reason}` : null;
+}
+
+// A verb this engine lacks: the test that called it is skipped with the reason.
+export class Unsupported extends Error {}
+
 // One browser and one server for a test file, started by the first test that needs
 // them and ended after the last.
 let shared = null;
@@ -60,41 +74,56 @@ async function harness(mounts) {
   for (const file of Object.values(mounts)) {
     assert.ok(fs.existsSync(file), `${file} is missing: build the web preset first (cmake --build --preset web)`);
   }
-  assert.ok(fs.existsSync(chromiumPath), `no Chromium at ${chromiumPath}: scripts/setup installs Debian's chromium`);
   const server = await serve(Object.fromEntries(Object.entries(mounts).map(([url, file]) => [url, path.dirname(file)])));
-  let browser;
+  let engine;
   try {
-    browser = await playwright.chromium.launch(chromiumOptions());
+    engine = await engineModule.launch();
   } catch (error) {
     await server.close();
     throw error;
   }
-  shared = { server, browser };
+  shared = { server, engine };
   return shared;
 }
 
 after(async () => {
   if (!shared) return;
-  const { server, browser } = shared;
+  const { server, engine } = shared;
   shared = null;
-  await browser.close();
+  await engine.close();
   await server.close();
 });
+
+// What a session's options need of the engine, besides what the test names in needs.
+function needsOf(options) {
+  return [...(options.needs ?? []), ...(options.hasTouch ? ['touch'] : []), ...(options.isMobile ? ['mobile'] : [])];
+}
 
 // test() for one session with the page: opens it, runs body(glimwax, t), then checks
 // that nothing went wrong in the page and closes it, pass or fail.
 //   options: seed (calendar seconds the page starts at), viewport, deviceScaleFactor,
-//   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default).
+//   hasTouch, isMobile, needs (what else the engine must do: 'cdp', 'touch', ...),
+//   timeout (ms), page (URL path; the program's page by default), mounts, from ('disk'
+//   opens the page, or file, from disk), start (false: do not wait for the first paint),
+//   preloads (functions run in every document before the page's script).
 export function pageTest(name, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
+  const skip = needsOf(options).map(cannot).find(Boolean);
+  if (skip) {
+    test(name, { skip });
+    return;
+  }
   test(name, { timeout: options.timeout ?? 120000 }, async (t) => {
-    const mounts = options.mounts ?? { '/': pagePath };
-    const { server, browser } = await harness(mounts);
-    const glimwax = await Glimwax.open(browser, server, options);
+    const glimwax = await Glimwax.open(options);
     let failed = false;
     try {
       await body(glimwax, t);
     } catch (error) {
+      if (error instanceof Unsupported) {
+        await glimwax.close();
+        t.skip(error.message);
+        return;
+      }
       failed = true;
       throw error;
     } finally {
@@ -106,15 +135,21 @@ export function pageTest(name, options, body) {
 }
 
 export class Glimwax {
-  static async open(browser, server, options = {}) {
-    const context = await browser.newContext({
-      viewport: options.viewport ?? { width: 1016, height: 659 },
-      deviceScaleFactor: options.deviceScaleFactor ?? 1,
-      hasTouch: options.hasTouch ?? false,
-      isMobile: options.isMobile ?? false,
-      serviceWorkers: 'allow',
-    });
-    const glimwax = new Glimwax(context, server, options);
+  // A session with the page, outside pageTest: the caller closes it.
+  static async open(options = {}) {
+    const mounts = options.mounts ?? { '/': pagePath };
+    const { server, engine } = await harness(mounts);
+    options = {
+      viewport: { width: 1016, height: 659 },
+      deviceScaleFactor: 1,
+      hasTouch: false,
+      isMobile: false,
+      ...options,
+      server,
+    };
+    const seen = { problems: [], requests: [], console: [] };
+    const session = await engine.session(options, seen);
+    const glimwax = new Glimwax(engine, session, server, seen, options);
     try {
       await glimwax.#start(options);
     } catch (error) {
@@ -124,54 +159,53 @@ export class Glimwax {
     return glimwax;
   }
 
-  constructor(context, server, options) {
-    this.context = context;
+  constructor(engine, session, server, seen, options) {
+    this.engine = engine.name;
+    this.session = session;
     this.server = server;
-    this.url = server.origin + (options.page ?? '/' + path.basename(pagePath));
+    this.seen = seen;
+    this.fromDisk = options.from === 'disk';
+    this.url = this.fromDisk
+      ? pathToFileURL(fs.realpathSync(options.file ?? pagePath)).href
+      : server.origin + (options.page ?? '/' + path.basename(pagePath));
     this.seed = options.seed ?? null;
-    this.problems = [];  // console errors, uncaught exceptions, crashes
-    this.requests = [];  // every URL the context asked for
     this.servedFrom = server.requests.length;  // the server's log from this session on
-    this.consoleLines = [];
-    context.on('request', (request) => this.requests.push(request.url()));
-    context.on('requestfailed', (request) => this.problems.push(`request failed: ${request.url()}`));
+    this.closed = false;
+  }
+
+  // Console errors, uncaught exceptions, policy violations, crashes.
+  get problems() {
+    return this.seen.problems;
+  }
+
+  // Every address the session asked for.
+  get requests() {
+    return this.seen.requests;
+  }
+
+  // What the page wrote to its console, a line each ('error: ...').
+  get consoleLines() {
+    return this.seen.console;
   }
 
   async #start(options) {
-    if (this.seed !== null) {
-      // The page's calendar clock stands at the seed's second until the program has
-      // started and painted, then runs on in real time: the seed is exactly the one given.
-      const start = this.seed * 1000;
-      await this.context.clock.install({ time: start });
-      await this.context.clock.pauseAt(start + 500);
-    }
-    this.page = await this.context.newPage();
-    this.#watch(this.page);
-    await this.page.goto(this.url);
+    if (this.seed !== null) await this.session.holdCalendar(this.seed * 1000);
+    for (const fn of options.preloads ?? []) await this.session.preload(fn);
+    this.url = (await this.session.goto(this.url)) ?? this.url;
+    if (options.start === false) return;
     await this.waitForStart();
-    if (this.seed !== null) await this.context.clock.resume();
+    if (this.seed !== null) await this.session.releaseCalendar();
   }
 
-  // The clock set back to the seed's second and held there, for a program about to start
-  // again; the calendar may go back, the page's monotonic clock and timers never do.
-  async #holdAtSeed() {
-    const start = this.seed * 1000;
-    await this.context.clock.setSystemTime(start);
-    await this.context.clock.pauseAt(start + 500);
-  }
-
-  #watch(page) {
-    page.on('console', (message) => {
-      this.consoleLines.push(`${message.type()}: ${message.text()}`);
-      if (message.type() === 'error') this.problems.push(`console error: ${message.text()}`);
-    });
-    page.on('pageerror', (error) => this.problems.push(`uncaught in the page: ${error.stack ?? error}`));
-    page.on('crash', () => this.problems.push('the page crashed'));
+  // A verb this engine cannot do ends the test as skipped, saying why.
+  #need(what) {
+    const reason = cannot(what);
+    if (reason) throw new Unsupported(reason);
   }
 
   // The program has started once its first paint covers the canvas.
   async waitForStart() {
-    await this.page.waitForFunction(
+    await this.waitUntil(
       (selector) => {
         const canvas = document.querySelector(selector);
         if (!canvas || canvas.width === 0 || canvas.height === 0) return false;
@@ -181,7 +215,7 @@ export class Glimwax {
         return corner[3] === 255 && far[3] === 255;
       },
       ids.canvas,
-      { timeout: patience, polling: 20 },
+      'the program\'s first paint',
     );
   }
 
@@ -189,51 +223,158 @@ export class Glimwax {
   // seed, so what a click releases afterwards is known too (the generator is seeded from
   // the calendar's second, and a release at rest changes no picture).
   async reload() {
-    if (this.seed !== null) await this.#holdAtSeed();
-    await this.page.reload();
+    if (this.seed !== null) await this.session.holdCalendar(this.seed * 1000);
+    await this.session.reload();
     await this.waitForStart();
-    if (this.seed !== null) await this.context.clock.resume();
+    if (this.seed !== null) await this.session.releaseCalendar();
+  }
+
+  // fn(arg) run in the page from now on in every new document before the page's own
+  // script (the next reload's, say), outside the page's policy as any instrumentation.
+  async preload(fn, arg) {
+    await this.session.preload(fn, arg);
   }
 
   async close() {
-    await this.context.close().catch(() => {});
+    if (this.closed) return;
+    this.closed = true;
+    await this.session.close().catch(() => {});
+  }
+
+  // Brings problems, requests and consoleLines up to date: in the engines that see them
+  // from inside the page (WebKit; Firefox for policy violations) they are read from it
+  // before each reload and at the end, and now.
+  async collect() {
+    await this.session.collect?.();
+  }
+
+  // Problems the test itself caused and expects, taken off the list: filter(line) true
+  // for those to keep.
+  async forgiveProblems(filter) {
+    await this.collect();
+    this.seen.problems = this.seen.problems.filter(filter);
+  }
+
+  // An address of the page's own: on its server, or (from disk) the page's file itself.
+  #own(url) {
+    if (url.startsWith('data:')) return true;
+    return this.fromDisk ? url === this.url : url.startsWith(this.server.origin + '/');
   }
 
   // Nothing went wrong in the page, and it asked for nothing but its own files.
   expectNothingWentWrong() {
     assert.deepEqual(this.problems, [], 'the page reported problems');
-    const own = this.server.origin + '/';
-    const foreign = this.requests.filter((url) => !url.startsWith(own) && !url.startsWith('data:'));
+    const foreign = this.requests.filter((url) => !this.#own(url));
     assert.deepEqual(foreign, [], 'requests beyond the page\'s own files');
     const missing = this.server.requests.slice(this.servedFrom).filter((r) => r.status !== 200);
     assert.deepEqual(missing, [], 'requests the server could not answer with a file');
   }
 
   async keepScreenshot(name) {
-    if (!artifacts || !this.page || this.page.isClosed()) return;
+    if (!artifacts || this.closed) return;
     fs.mkdirSync(artifacts, { recursive: true });
     const file = path.join(artifacts, name.replace(/[^A-Za-z0-9]+/g, '-') + '.png');
     try {
-      await this.page.screenshot({ path: file });
+      await this.session.screenshot(file);
       console.log(`screenshot: ${file}`);
     } catch {
       // a crashed page takes none
     }
+    await this.session.collect?.();
     if (this.consoleLines.length) console.log('console of the page:\n  ' + this.consoleLines.slice(-30).join('\n  '));
+  }
+
+  // A screenshot of the page, or of one element of it, as a PNG file.
+  async screenshot(file, selector = null) {
+    await this.session.screenshot(file, selector);
+  }
+
+  // --- the page
+
+  // fn(arg) run in the page, and what it returns (a promise is awaited); fn and arg go
+  // to the page as source and JSON.
+  async evaluate(fn, arg) {
+    return this.session.evaluate(fn, arg);
+  }
+
+  // Polls fn(arg) in the page until it gives something truthy, and returns that; fails
+  // after timeout saying what it waited for.
+  async waitUntil(fn, arg, what, { timeout = patience, interval = 20 } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const value = await this.evaluate(fn, arg);
+      if (value) return value;
+      if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}`);
+      await sleep(interval);
+    }
+  }
+
+  // An element's box in the page (CSS px, x and y from the viewport's corner) and
+  // whether it is shown; null when no element matches.
+  async element(selector) {
+    return this.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      if (!element) return null;
+      const box = element.getBoundingClientRect();
+      const style = getComputedStyle(element);
+      return {
+        x: box.x,
+        y: box.y,
+        width: box.width,
+        height: box.height,
+        shown: box.width > 0 && box.height > 0 && style.visibility !== 'hidden',
+        text: element.textContent,
+      };
+    }, selector);
+  }
+
+  async boxOf(selector) {
+    const found = await this.element(selector);
+    assert.ok(found?.shown, `${selector} is not shown`);
+    return { x: found.x, y: found.y, width: found.width, height: found.height };
+  }
+
+  async isShown(selector) {
+    return Boolean((await this.element(selector))?.shown);
+  }
+
+  async textOf(selector) {
+    const found = await this.element(selector);
+    assert.ok(found, `no ${selector} in the page`);
+    return found.text;
+  }
+
+  // Waits until an element matching selector is 'shown' (the default), 'attached' (there,
+  // shown or not) or 'gone'.
+  async waitFor(selector, state = 'shown') {
+    const states = { shown: (e) => e?.shown, attached: (e) => e !== null, gone: (e) => e === null };
+    const deadline = Date.now() + patience;
+    for (;;) {
+      if (states[state](await this.element(selector))) return;
+      if (Date.now() > deadline) assert.fail(`waited ${patience} ms for ${selector} to be ${state}`);
+      await sleep(20);
+    }
+  }
+
+  async title() {
+    return this.evaluate(() => document.title);
+  }
+
+  // The document's address now.
+  async location() {
+    return this.evaluate(() => location.href);
+  }
+
+  // The canvas's box in the page, in CSS pixels.
+  async canvasBox() {
+    return this.boxOf(ids.canvas);
   }
 
   // --- the canvas and its picture
 
-  // The canvas's box in the page, in CSS pixels.
-  async canvasBox() {
-    const box = await this.page.locator(ids.canvas).boundingBox();
-    assert.ok(box, 'the canvas is not shown');
-    return box;
-  }
-
   // The canvas's picture as it is now: all of it, or the part within a CSS box.
   async picture(box = null) {
-    const part = await this.page.evaluate(
+    const part = await this.evaluate(
       ({ selector, box }) => {
         const canvas = document.querySelector(selector);
         const cssWidth = canvas.getBoundingClientRect().width;
@@ -270,7 +411,7 @@ export class Glimwax {
       if (Date.now() > deadline) {
         assert.fail(`waited ${timeout} ms for ${what}`);
       }
-      await new Promise((resolved) => setTimeout(resolved, 15));
+      await sleep(15);
     }
   }
 
@@ -292,68 +433,75 @@ export class Glimwax {
     return { x: box.x + x + 0.5, y: box.y + y + 0.5 };
   }
 
+  // A click at a point of the canvas (CSS px).
   async click(x, y, button = 'left') {
     const at = await this.pagePoint(x, y);
-    await this.page.mouse.click(at.x, at.y, { button });
+    await this.session.click(at.x, at.y, button);
   }
 
   async rightClick(x, y) {
     await this.click(x, y, 'right');
   }
 
-  async press(key) {
-    await this.page.keyboard.press(key);
+  // A click at a point of the page (CSS px from the viewport's corner), on the canvas or
+  // beside it.
+  async clickPage(x, y, button = 'left') {
+    await this.session.click(x, y, button);
   }
 
-  async cdp() {
-    this.session ??= await this.context.newCDPSession(this.page);
-    return this.session;
+  // A click in the middle of the element, once it is shown, as a person aims.
+  async clickOn(selector, button = 'left') {
+    await this.waitFor(selector);
+    const box = await this.boxOf(selector);
+    await this.session.click(box.x + box.width / 2, box.y + box.height / 2, button);
+  }
+
+  // A key or a combination, by playwright's names: 'Space', 'Enter', 'Alt+Shift+Slash'.
+  async press(key) {
+    await this.session.press(key);
   }
 
   // Several clicks at once, sent together so they fall between two ticks.
   async clickBurst(points, button = 'left') {
-    const cdp = await this.cdp();
     const box = await this.canvasBox();
-    const sent = [];
-    for (const [x, y] of points) {
-      const at = { x: box.x + x + 0.5, y: box.y + y + 0.5 };
-      for (const type of ['mousePressed', 'mouseReleased']) {
-        sent.push(cdp.send('Input.dispatchMouseEvent', { type, ...at, button, buttons: type === 'mousePressed' ? (button === 'left' ? 1 : 2) : 0, clickCount: 1 }));
-      }
-    }
-    await Promise.all(sent);
+    await this.session.clickBurst(points.map(([x, y]) => ({ x: box.x + x + 0.5, y: box.y + y + 0.5 })), button);
   }
 
   // A key held down through repeats auto-repeat keydowns, then let go: sent together.
   async holdKey(key, repeats) {
-    const keys = {
-      Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
-      Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
-    };
-    const cdp = await this.cdp();
-    const sent = [];
-    for (let i = 0; i <= repeats; i += 1) sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...keys[key], autoRepeat: i > 0 }));
-    sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...keys[key], text: undefined }));
-    await Promise.all(sent);
+    await this.session.holdKey(key, repeats);
   }
 
   async tap(x, y) {
+    this.#need('touch');
     const at = await this.pagePoint(x, y);
-    await this.page.touchscreen.tap(at.x, at.y);
+    await this.session.tap(at.x, at.y);
+  }
+
+  // A tap at a point of the page (CSS px from the viewport's corner).
+  async tapPage(x, y) {
+    this.#need('touch');
+    await this.session.tap(x, y);
   }
 
   // A finger put down at (x, y) of the canvas, moved along moves (canvas points) and
   // lifted after holdMs: a long press when it stays put.
   async touch(x, y, holdMs, moves = []) {
-    const cdp = await this.cdp();
+    this.#need('touch');
     const box = await this.canvasBox();
     const point = ([px, py]) => ({ x: box.x + px + 0.5, y: box.y + py + 0.5 });
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point([x, y])] });
-    for (const move of moves) {
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [point(move)] });
-    }
-    await new Promise((resolved) => setTimeout(resolved, holdMs));
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await this.session.touch([point([x, y]), ...moves.map(point)], holdMs);
+  }
+
+  // The browser window made to give the page this viewport (CSS px).
+  async resize(width, height) {
+    await this.session.resize(width, height);
+  }
+
+  // The DevTools protocol session of the page, for what only Chromium does.
+  async cdp() {
+    this.#need('cdp');
+    return this.session.cdp();
   }
 
   // --- what the page keeps
@@ -361,14 +509,20 @@ export class Glimwax {
   // Everything the page could have stored: cookies, web storage, databases, caches and
   // service workers.
   async storedThings() {
-    const cookies = await this.context.cookies();
-    const inPage = await this.page.evaluate(async () => ({
+    const cookies = await this.session.cookies();
+    const inPage = await this.evaluate(async () => ({
       localStorage: localStorage.length,
       sessionStorage: sessionStorage.length,
       databases: indexedDB.databases ? (await indexedDB.databases()).map((d) => d.name) : [],
-      caches: await caches.keys(),
+      caches: window.caches ? await caches.keys() : [],
       serviceWorkers: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0,
     }));
     return { cookies: cookies.length, ...inPage };
+  }
+
+  // What the browser itself holds for the page: its cookies and its origins' storage.
+  async browserState() {
+    this.#need('browserState');
+    return this.session.browserState();
   }
 }

@@ -1,6 +1,7 @@
 // A static file server on 127.0.0.1 and a free port, for the page and nothing else:
 // GET and HEAD of files under the folders it is given, every request noted, so a test
-// can tell what the page asked for.
+// can tell what the page asked for. A harness may set rewrite(urlPath, html) to serve
+// its own copy of the HTML pages (the WebKit session's, with its preloads).
 import fs from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
@@ -31,7 +32,8 @@ export async function serve(mounts) {
       response.end(entry.status === 405 ? 'only GET and HEAD\n' : 'not found\n');
       return;
     }
-    const body = await fs.readFile(file);
+    let body = await fs.readFile(file);
+    if (served.rewrite && path.extname(file) === '.html') body = Buffer.from(served.rewrite(url.pathname, body.toString('utf8')), 'utf8');
     entry.status = 200;
     response.writeHead(200, {
       'content-type': types[path.extname(file)] ?? 'application/octet-stream',
@@ -45,14 +47,16 @@ export async function serve(mounts) {
     server.listen(0, '127.0.0.1', resolved);
   });
   const { port } = server.address();
-  return {
+  const served = {
     origin: `http://127.0.0.1:${port}`,
+    rewrite: null,
     requests,
     async close() {
       server.closeAllConnections?.();
       await new Promise((resolved) => server.close(resolved));
     },
   };
+  return served;
 }
 
 // The file a URL path names, or null: only regular files inside a mount's folder, so no
