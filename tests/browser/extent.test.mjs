@@ -120,9 +120,8 @@ pageTest('a canvas of no height and back stops nothing and loses nothing', { see
   await new Promise((resolved) => setTimeout(resolved, 600));
   await glimwax.resize(viewport.width, viewport.height);
   const box = await glimwax.canvasBox();
-  const picture = await glimwax.picture();
-  const at = picture.locate(glyph.fill);
-  assert.ok(at, 'the glyph is gone');
+  // The canvas is cleared when it takes its size back, and painted at the next tick.
+  const at = await glimwax.waitForPicture((p) => p.locate(glyph.fill), 'the glyph to be seen again (is it gone?)');
   assert.ok(at.x >= 0 && at.x < box.width && at.y >= 0 && at.y < box.height);
   // Still ticking: it moves on, and a click still releases.
   await glimwax.waitForPicture((p) => {

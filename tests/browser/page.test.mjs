@@ -11,8 +11,22 @@ import { mnemonicOf, readResources, shownText } from './support/resources.mjs';
 
 const resources = readResources(sourceDir);
 
-// What the page shows as text now, a line each; hidden elements show nothing.
-const shownLines = (glimwax) => glimwax.evaluate(() => document.body.innerText.split('\n').map((line) => line.trim()).filter(Boolean));
+// What the page shows as text now, a line each: the text of each shown element that
+// holds text of its own (a menu item with its underlined letter is one line); hidden
+// elements show nothing. Walked in the DOM, as the engines' innerText puts lines apart
+// each in its own way (WebKit's joins an open menu's title and items in one line).
+const shownLines = (glimwax) =>
+  glimwax.evaluate(() => {
+    const lines = [];
+    const walk = (element) => {
+      if (element.getClientRects().length === 0 || getComputedStyle(element).visibility === 'hidden') return;
+      const own = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
+      if (own) lines.push(element.textContent.replace(/\s+/g, ' ').trim());
+      else for (const child of element.children) walk(child);
+    };
+    walk(document.body);
+    return lines;
+  });
 
 pageTest('the page\'s title, menus, accelerators and About box are the resource script\'s', async (glimwax) => {
   assert.equal(await glimwax.title(), resources.title);
@@ -130,8 +144,9 @@ pageTest('a whole session asks for nothing but the page and stores nothing', { s
     assert.deepEqual([state.cookies, state.origins], [[], []], 'the browser holds something of the page\'s');
   }
 
+  // Its pictures are data: addresses inside it (which Firefox reports as requests).
   await glimwax.collect();
-  assert.deepEqual(glimwax.requests, [glimwax.url, glimwax.url], 'the page (and its reload) asked for more than itself');
+  assert.deepEqual(glimwax.requests.filter((url) => !url.startsWith('data:')), [glimwax.url, glimwax.url], 'the page (and its reload) asked for more than itself');
   assert.deepEqual(
     glimwax.server.requests.slice(glimwax.servedFrom).map((r) => `${r.method} ${r.path} ${r.status}`),
     ['GET /glimwax.html 200', 'GET /glimwax.html 200'],

@@ -23,7 +23,7 @@ const watchViolations = () => {
   );
 };
 const violationsOf = (glimwax) => glimwax.evaluate(() => window.violations);
-const policyLines = (glimwax) => glimwax.consoleLines.filter((line) => /Content Security Policy|Refused to/i.test(line));
+const policyLines = (glimwax) => glimwax.consoleLines.filter((line) => /Content.Security.Policy|Refused to/i.test(line));
 
 const directivesOf = (policy) =>
   Object.fromEntries(
@@ -252,8 +252,8 @@ pageTest('whatever the policy forbids fails and is reported against its directiv
   assert.deepEqual(server.requests.slice(served), [], 'a forbidden request reached the server');
   // The refusals were logged as errors and failed requests: this test's own doing, not
   // the page's.
-  const tried = ['glimwax.js', 'icon.png', 'font.woff2', 'frame.html'].map((file) => `request failed: ${server.origin}/${file}`);
-  await glimwax.forgiveProblems((line) => !/Content Security Policy|Refused to/i.test(line) && !tried.includes(line));
+  const tried = ['glimwax.js', 'icon.png', 'font.woff2', 'frame.html'].map((file) => `${server.origin}/${file}`);
+  await glimwax.forgiveProblems((line) => !/Content.Security.Policy|Refused to/i.test(line) && !tried.some((url) => line.includes(url)));
 
   // What it allows still works: the wasm compile, and the program ticks on.
   await glimwax.evaluate(() => {
@@ -267,8 +267,10 @@ pageTest('whatever the policy forbids fails and is reported against its directiv
 });
 
 // Opened from disk, as a double click opens it: it starts, a click releases a glyph,
-// and it asks for nothing but its own file, with no violation.
-pageTest('opened from disk, the page runs under its policy and asks for nothing but itself', { from: 'disk' }, async (glimwax) => {
+// and it asks for nothing but its own file, with no violation. Seeded so that the glyph
+// moves: the seed is the calendar's second, and for a while the first glyphs of seconds
+// in a row are all at rest, which would change no picture.
+pageTest('opened from disk, the page runs under its policy and asks for nothing but itself', { from: 'disk', seed: moving }, async (glimwax) => {
   assert.match(glimwax.url, /^file:/);
   assert.equal(await glimwax.location(), glimwax.url);
   await glimwax.preload(watchViolations);

@@ -387,13 +387,31 @@ export class Glimwax {
         const width = right - left;
         const height = bottom - top;
         const data = width > 0 && height > 0 ? canvas.getContext('2d').getImageData(left, top, width, height).data : new Uint8ClampedArray();
+        // Runs of equal pixels, [count, RGBA as one number]...: a picture is mostly the
+        // background, and the driver carries a few KB faster than megabytes.
+        const pixels = new Uint32Array(data.buffer, data.byteOffset, data.length / 4);
+        const runs = [];
+        for (let i = 0; i < pixels.length; ) {
+          let j = i + 1;
+          while (j < pixels.length && pixels[j] === pixels[i]) j += 1;
+          runs.push(j - i, pixels[i]);
+          i = j;
+        }
+        const packed = new Uint8Array(new Uint32Array(runs).buffer);
         let text = '';
-        for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-        return { width, height, left, top, scale, canvasWidth: canvas.width, canvasHeight: canvas.height, bytes: btoa(text) };
+        for (let i = 0; i < packed.length; i += 0x8000) text += String.fromCharCode.apply(null, packed.subarray(i, i + 0x8000));
+        return { width, height, left, top, scale, canvasWidth: canvas.width, canvasHeight: canvas.height, runs: btoa(text) };
       },
       { selector: ids.canvas, box },
     );
-    const picture = new Picture(part.width, part.height, Buffer.from(part.bytes, 'base64'), Math.round(part.scale * 1000) / 1000, part.left, part.top);
+    const packed = Buffer.from(part.runs, 'base64');
+    const runs = new Uint32Array(packed.buffer.slice(packed.byteOffset, packed.byteOffset + packed.length));
+    const pixels = new Uint32Array(part.width * part.height);
+    for (let i = 0, at = 0; i < runs.length; i += 2) {
+      pixels.fill(runs[i + 1], at, at + runs[i]);
+      at += runs[i];
+    }
+    const picture = new Picture(part.width, part.height, Buffer.from(pixels.buffer), Math.round(part.scale * 1000) / 1000, part.left, part.top);
     picture.canvasWidth = part.canvasWidth;
     picture.canvasHeight = part.canvasHeight;
     return picture;

@@ -3,13 +3,15 @@
 // fresh browser context (its own storage) for each session. The calendar clock is set by
 // a preload script that runs before the page's own in every new document; keys go as
 // WebDriver key values (keys.mjs), several clicks at once as one chain of pointer actions.
+// Errors come as BiDi's log entries (a violation of the page's policy among them, as an
+// error "Content-Security-Policy: ..."), requests as its network events.
 // What BiDi cannot do: the DevTools protocol's gestures (pinch, swipe) and a mobile
 // viewport's zoom.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 
 import { pressActions, webDriverKeys } from './keys.mjs';
-import { holdCalendar, takeSeen, watchPage } from './preload.mjs';
+import { holdCalendar } from './preload.mjs';
 
 export const firefoxPath = process.env.GLIMWAX_FIREFOX ?? '/usr/bin/firefox-esr';
 
@@ -42,9 +44,6 @@ class FirefoxSession {
     const page = await context.newPage();
     const session = new FirefoxSession(context, page, seen);
     await page.setViewport({ width: options.viewport.width, height: options.viewport.height, deviceScaleFactor: options.deviceScaleFactor, hasTouch: options.hasTouch });
-    // The policy's violations are noted by the page's watch: the console events carry
-    // none of them.
-    await session.preload(watchPage, false);
     return session;
   }
 
@@ -76,19 +75,21 @@ class FirefoxSession {
     await this.page.evaluate(() => window.__glimwaxCalendar.release());
   }
 
-  // What the page's watch noted, before its document goes.
-  async collect() {
-    const taken = await this.page.evaluate(takeSeen).catch(() => null);
-    if (taken) this.seen.problems.push(...taken.problems);
+  // BiDi reports no request for a document from disk: its own load is read from the
+  // page instead (its address: Firefox names its navigation's timing entry "document").
+  async #noteFileLoad() {
+    const loaded = await this.page.evaluate(() => location.href);
+    if (loaded.startsWith('file:')) this.seen.requests.push(loaded);
   }
 
   async goto(url) {
     await this.page.goto(url);
+    await this.#noteFileLoad();
   }
 
   async reload() {
-    await this.collect();
     await this.page.reload();
+    await this.#noteFileLoad();
   }
 
   evaluate(fn, arg) {
@@ -127,16 +128,25 @@ class FirefoxSession {
     await this.#actions([{ type: 'key', id: 'glimwax-keys', actions: [...actions, { type: 'keyUp', value }] }]);
   }
 
+  // A finger: pointer actions of the touch type, at whole pixels as the mouse's.
+  #finger(actions) {
+    return this.#actions([{ type: 'pointer', id: 'glimwax-finger', parameters: { pointerType: 'touch' }, actions }]);
+  }
+
+  static #at({ x, y }) {
+    return { type: 'pointerMove', x: Math.floor(x), y: Math.floor(y), origin: 'viewport', width: 1, height: 1, pressure: 0.5 };
+  }
+
   async tap(x, y) {
-    await this.page.touchscreen.tap(x, y);
+    await this.#finger([FirefoxSession.#at({ x, y }), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
   }
 
   async touch(points, holdMs) {
     const [first, ...moves] = points;
-    const finger = await this.page.touchscreen.touchStart(first.x, first.y);
-    for (const move of moves) await finger.move(move.x, move.y);
+    await this.#finger([FirefoxSession.#at(first), { type: 'pointerDown', button: 0 }]);
+    for (const move of moves) await this.#finger([FirefoxSession.#at(move)]);
     await new Promise((resolved) => setTimeout(resolved, holdMs));
-    await finger.end();
+    await this.#finger([{ type: 'pointerUp', button: 0 }]);
   }
 
   async resize(width, height) {
@@ -155,7 +165,6 @@ class FirefoxSession {
   }
 
   async close() {
-    await this.collect();
     await this.context.close().catch(() => {});
   }
 }

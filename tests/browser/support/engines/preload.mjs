@@ -56,8 +56,8 @@ export function watchPage(errors) {
 export function takeSeen() {
   const seen = window.__glimwaxSeen;
   if (!seen) return null;
-  const navigation = performance.getEntriesByType('navigation')[0];
-  const loaded = [navigation?.name ?? location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)];
+  const navigation = performance.getEntriesByType('navigation')[0]?.name;
+  const loaded = [/^[a-z]+:/.test(navigation ?? '') ? navigation : location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)];
   const taken = { problems: seen.problems.splice(0), console: seen.console.splice(0), loaded: loaded.slice(seen.loadedTaken ?? 0) };
   seen.loadedTaken = loaded.length;
   return taken;

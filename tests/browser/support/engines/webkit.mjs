@@ -160,6 +160,7 @@ class WebKitSession {
     this.seen = seen;
     this.preloads = [{ fn: watchPage, arg: true }];
     this.copies = null;  // a folder for the copies of pages from disk
+    this.originals = new Map();  // a copy's address to the file it copies
   }
 
   async preload(fn, arg) {
@@ -189,10 +190,12 @@ class WebKitSession {
     const preloads = this.preloads;
     if (url.startsWith('file:')) {
       this.copies ??= fs.mkdtempSync(path.join(os.tmpdir(), 'glimwax-webkit-'));
-      const file = fileURLToPath(url);
+      const file = this.originals.get(url) ?? fileURLToPath(url);
       const copy = path.join(this.copies, path.basename(file));
       fs.writeFileSync(copy, withPreloads(fs.readFileSync(file, 'utf8'), preloads));
-      return pathToFileURL(copy).href;
+      const opened = pathToFileURL(copy).href;
+      this.originals.set(opened, file);
+      return opened;
     }
     if (this.server) this.server.rewrite = (_, html) => withPreloads(html, preloads);
     return url;
@@ -212,8 +215,7 @@ class WebKitSession {
   }
 
   async evaluate(fn, arg) {
-    const value = await this.webdriver.executeScript(`return (${fn}).call(null, arguments[0]);`, arg ?? null);
-    return value === null ? undefined : value;
+    return this.webdriver.executeScript(`return (${fn}).call(null, arguments[0]);`, arg ?? null);
   }
 
   #actions() {
