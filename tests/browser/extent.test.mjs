@@ -10,12 +10,15 @@ import { angleBetween, expectGlyph, waitForGlyph } from './support/glyphs.mjs';
 const viewport = { width: 1200, height: 720 };
 
 // Where a glyph's fill is over the next while, a picture at a time, until seen(samples)
-// says enough; each sample its centre, or null while it cannot be seen.
-async function watch(glimwax, fill, seen, what) {
+// says enough; each sample its centre, or null while it cannot be seen. Only the band
+// (a CSS box) the glyph's path runs in is read: a small picture comes back in a fraction
+// of the time a whole one takes, so that on a busy machine too the pictures come often
+// enough to see the glyph at each edge as it wraps.
+async function watch(glimwax, fill, seen, what, band = null) {
   const samples = [];
   const deadline = Date.now() + patience;
   for (;;) {
-    samples.push((await glimwax.picture()).locate(fill));
+    samples.push((await glimwax.picture(band)).locate(fill));
     const verdict = seen(samples);
     if (verdict) return verdict;
     assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what}; seen: ${JSON.stringify(samples.map((s) => s && [Math.round(s.x), Math.round(s.y)]))}`);
@@ -46,6 +49,10 @@ for (const { edge, heading, axis, start } of edges) {
     await waitForGlyph(glimwax, glyph.fill, x, y);
     const forward = heading === 90 || heading === 180;
     const near = (s, side) => s && (side === 'far' ? s[axis] >= size - 15 : s[axis] <= 14);
+    // Along the axis the whole canvas, across it 40 px either side of the path: the
+    // heading is within 8 degrees of the axis, and it goes some 40 px from release to
+    // back in.
+    const band = axis === 'x' ? { left: 0, top: y - 40, right: box.width, bottom: y + 41 } : { left: x - 40, top: 0, right: x + 41, bottom: box.height };
     // Up to the edge it goes towards, then straight in at the other, with nothing between.
     const [to, from] = forward ? ['far', 'near'] : ['near', 'far'];
     await watch(
@@ -61,6 +68,7 @@ for (const { edge, heading, axis, start } of edges) {
         return true;
       },
       `the glyph to reach the ${edge} edge and come back in at the other`,
+      band,
     );
   });
 }
@@ -104,6 +112,7 @@ pageTest('made narrower, the window moves the edge the glyphs wrap at', { seed: 
       return reached >= 0 && samples.slice(reached).some((s) => s && s.x <= 14);
     },
     `the glyph to wrap at the new right edge, ${width}`,
+    { left: 0, top: 260, right: width, bottom: 341 },
   );
 });
 
@@ -120,9 +129,9 @@ pageTest('a canvas of no height and back stops nothing and loses nothing', { see
   await glimwax.page.waitForTimeout(600);
   await glimwax.page.setViewportSize(viewport);
   const box = await glimwax.canvasBox();
-  const picture = await glimwax.picture();
-  const at = picture.locate(glyph.fill);
-  assert.ok(at, 'the glyph is gone');
+  // The canvas grown back shows the world at the page's next paint, on a busy machine
+  // not at once.
+  const at = await glimwax.waitForPicture((p) => p.locate(glyph.fill), 'the glyph back in view: it is gone');
   assert.ok(at.x >= 0 && at.x < box.width && at.y >= 0 && at.y < box.height);
   // Still ticking: it moves on, and a click still releases.
   await glimwax.waitForPicture((p) => {

@@ -12,10 +12,12 @@ import { around } from './support/pixels.mjs';
 
 // Glyphs move between ticks; a picture at any moment is up to a tick (and what a busy
 // machine adds) behind, so a speed measured over a second is good to a quarter second.
+// The time is the page's, when it read each picture (follow), not when the picture
+// reached the test, which on a busy machine lags by more at one end than the other.
 function expectMotion(samples, speed, heading, what) {
   const motion = motionOf(samples);
   const expected = (speed * motion.ms) / 1000;
-  assert.ok(Math.abs(motion.distance - expected) <= speed * 0.25 + 3, `${what}: moved ${motion.distance.toFixed(1)} px in ${motion.ms} ms at ${speed} px/s, not ${expected.toFixed(1)}`);
+  assert.ok(Math.abs(motion.distance - expected) <= speed * 0.25 + 3, `${what}: moved ${motion.distance.toFixed(1)} px in ${Math.round(motion.ms)} ms at ${speed} px/s, not ${expected.toFixed(1)}`);
   assert.ok(angleBetween(motion.heading, heading) <= 10, `${what}: heading ${motion.heading.toFixed(1)}, not ${heading}`);
   return motion;
 }

@@ -248,13 +248,16 @@ export class Glimwax {
         const data = width > 0 && height > 0 ? canvas.getContext('2d').getImageData(left, top, width, height).data : new Uint8ClampedArray();
         let text = '';
         for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-        return { width, height, left, top, scale, canvasWidth: canvas.width, canvasHeight: canvas.height, bytes: btoa(text) };
+        // When the pixels were read, by the page's clock, which the program's ticks keep.
+        const time = performance.now();
+        return { width, height, left, top, scale, canvasWidth: canvas.width, canvasHeight: canvas.height, bytes: btoa(text), time };
       },
       { selector: ids.canvas, box },
     );
     const picture = new Picture(part.width, part.height, Buffer.from(part.bytes, 'base64'), Math.round(part.scale * 1000) / 1000, part.left, part.top);
     picture.canvasWidth = part.canvasWidth;
     picture.canvasHeight = part.canvasHeight;
+    picture.time = part.time;
     return picture;
   }
 
