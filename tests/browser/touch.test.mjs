@@ -27,23 +27,32 @@ pageTest('a tap releases a glyph where the finger lands', { ...touch, seed: seed
 });
 
 // The older glyph moves, so that the ticks after the press can be seen before the tap
-// that tells whether the press drew anything.
-pageTest('a long press removes the newest glyph and releases none', { ...touch, seed: seedOf('moving', 'rest', 'any') }, async (glimwax) => {
-  const world = new ExpectedWorld(glimwax.seed);
-  const [older, newer] = [world.release(200, 200), world.release(500, 300)];
-  for (const glyph of [older, newer]) {
-    await glimwax.tap(glyph.x, glyph.y);
-    await waitForGlyph(glimwax, glyph.fill, glyph.x, glyph.y);
-  }
-  world.remove();
-  await glimwax.touch(700, 400, 800);
-  await waitForNoGlyph(glimwax, newer.fill, 'the newest glyph to go at the long press');
-  await glimwax.waitForChanges(2);
-  assert.ok((await glimwax.picture()).locate(older.fill), 'the older glyph went too');
-  const next = world.release(400, 150);
-  await glimwax.tap(400, 150);
-  await waitForGlyph(glimwax, next.fill, 400, 150, 30, 'the glyph drawn next, at the tap after the long press');
-});
+// that tells whether the press drew anything. A finger is never quite still: one that
+// wanders a few pixels, inside the slop a tap has, still makes a long press.
+const longPresses = [
+  { how: 'held still', moves: [] },
+  { how: 'trembling by 2 px', moves: [[702, 400], [700, 402], [698, 399], [701, 398], [700, 400]] },
+  { how: 'drifting 8 px away', moves: [[703, 402], [705, 405], [706, 405]] },
+];
+
+for (const { how, moves } of longPresses) {
+  pageTest(`a long press ${how} removes the newest glyph and releases none`, { ...touch, seed: seedOf('moving', 'rest', 'any') }, async (glimwax) => {
+    const world = new ExpectedWorld(glimwax.seed);
+    const [older, newer] = [world.release(200, 200), world.release(500, 300)];
+    for (const glyph of [older, newer]) {
+      await glimwax.tap(glyph.x, glyph.y);
+      await waitForGlyph(glimwax, glyph.fill, glyph.x, glyph.y);
+    }
+    world.remove();
+    await glimwax.touch(700, 400, 800, moves);
+    await waitForNoGlyph(glimwax, newer.fill, `the newest glyph to go at the long press ${how}`);
+    await glimwax.waitForChanges(2);
+    assert.ok((await glimwax.picture()).locate(older.fill), 'the older glyph went too');
+    const next = world.release(400, 150);
+    await glimwax.tap(400, 150);
+    await waitForGlyph(glimwax, next.fill, 400, 150, 30, 'the glyph drawn next, at the tap after the long press');
+  });
+}
 
 // A phone's page: a finger dragged across the canvas, one that moves a little and rests,
 // and a pinch and a swipe on it. The same pinch and swipe are first shown to zoom and
