@@ -26,6 +26,28 @@ pageTest('a tap releases a glyph where the finger lands', { ...touch, seed: seed
   expectGlyph(await glimwax.picture(), glyph, 320, 210);
 });
 
+// A finger's point has fractions; the glyph is released on the pixel under it, wherever
+// in that pixel it lands. Two glyphs of one kind, at rest, tapped near the top-left and
+// near the bottom-right corner of their pixels, lie alike about those pixels.
+const sameKindSeed = findSeed((w) => {
+  const [a, b] = [w.release(0, 0), w.release(0, 0)];
+  return a.kind === b.kind && a.speed === 0 && b.speed === 0 && distinct(a.fill) && distinct(b.fill, [a.fill]);
+});
+
+pageTest('a tap anywhere within a pixel releases on that pixel', { ...touch, seed: sameKindSeed }, async (glimwax) => {
+  const world = new ExpectedWorld(glimwax.seed);
+  const taps = [{ pixel: [200, 200], within: 0.1 }, { pixel: [400, 300], within: 0.9 }];
+  const found = [];
+  for (const { pixel: [x, y], within } of taps) {
+    const glyph = world.release(x, y);
+    await glimwax.tapPoint(x + within, y + within);
+    const fill = await waitForGlyph(glimwax, glyph.fill, x, y);
+    found.push({ left: fill.left - x, top: fill.top - y, right: fill.right - x, bottom: fill.bottom - y });
+  }
+  assert.deepEqual(found[1], found[0], `the glyph tapped at (${taps[1].pixel.map((v) => v + taps[1].within)}) lies elsewhere about its pixel than the one tapped at (${taps[0].pixel.map((v) => v + taps[0].within)})`);
+  expectGlyph(await glimwax.picture(), world.glyphs[1], ...taps[1].pixel);
+});
+
 // The older glyph moves, so that the ticks after the press can be seen before the tap
 // that tells whether the press drew anything. A finger is never quite still: one that
 // wanders a few pixels, inside the slop a tap has, still makes a long press.

@@ -399,13 +399,6 @@ export class Glimwax {
     await (await this.cdp()).send('Input.dispatchKeyEvent', { type: 'keyUp', ...cdpKeys[key], text: undefined });
   }
 
-  // A click at exactly (x, y) of the canvas, CSS px, fractions and all: where within its
-  // pixel a pointer lands.
-  async clickPoint(x, y) {
-    const box = await this.canvasBox();
-    await this.page.mouse.click(box.x + x, box.y + y);
-  }
-
   // The browser window's inner size, CSS px.
   async resize(width, height) {
     await this.page.setViewportSize({ width, height });
@@ -431,6 +424,13 @@ export class Glimwax {
   async tap(x, y) {
     const at = await this.pagePoint(x, y);
     await this.page.touchscreen.tap(at.x, at.y);
+  }
+
+  // A tap at exactly (x, y) of the canvas, CSS px, fractions and all: where within a
+  // pixel the finger lands (a touch's point has fractions, a mouse's has none here).
+  async tapPoint(x, y) {
+    const box = await this.canvasBox();
+    await this.page.touchscreen.tap(box.x + x, box.y + y);
   }
 
   // A finger put down at (x, y) of the canvas, moved along moves (canvas points) and
