@@ -188,7 +188,6 @@ export class Glimwax {
   }
 
   async #start(options) {
-    if (options.watchTimers) await this.context.addInitScript(watchTimers);
     if (this.seed !== null) {
       // The page's calendar clock stands at the seed's second until the program has
       // started and painted, then runs on in real time: the seed is exactly the one given.
@@ -196,6 +195,8 @@ export class Glimwax {
       await this.context.clock.install({ time: start });
       await this.context.clock.pauseAt(start + 500);
     }
+    // After the clock's own: the page's calls are noted, not the clock's.
+    if (options.watchTimers) await this.context.addInitScript(watchTimers);
     this.page = await this.context.newPage();
     this.#watch(this.page);
     await this.page.goto(this.url);
