@@ -128,3 +128,32 @@ for (const { menu, title, items, close, by } of menus) {
     });
   });
 }
+
+// The accelerators are Alt's: the same keys without it open nothing, and the world
+// ticks on.
+pageTest('"/" and "?" without Alt open nothing', { seed }, async (glimwax) => {
+  const glyph = new ExpectedWorld(seed).release(300, 300);
+  await glimwax.click(300, 300);
+  await waitForGlyph(glimwax, glyph.fill, 300, 300);
+  for (const [key, press] of [['/', 'Slash'], ['?', 'Shift+Slash']]) {
+    await glimwax.press(press);
+    assert.equal(await glimwax.aboutBoxIsOpen(), false, `"${key}" without Alt opened the About box`);
+    await glimwax.waitForChanges(2);
+    assert.equal(await glimwax.aboutBoxIsOpen(), false, `"${key}" without Alt opened the About box`);
+  }
+});
+
+// A hidden page holds the world as a minimised window's modal loop would: while hidden
+// nothing is painted and the page asks for no timer; shown again, the glyph is where
+// the whole time puts it. (The page is told it is hidden as a browser tells it.)
+pageTest('a hidden page paints nothing and asks for no timer; shown again, the glyph is where the time puts it', { seed, watchTimers: true }, async (glimwax) => {
+  await expectHeldStill(glimwax, async (held) => {
+    await glimwax.setPageHidden(true);
+    const quiet = await glimwax.waitForNoTimers('the page\'s timers to stop once it was hidden');
+    await held();
+    await expectStill(glimwax, 1000, 'the page was hidden');
+    const asked = (await glimwax.timerLog()).calls.filter((call) => call.at > quiet.now);
+    assert.deepEqual(asked, [], 'the hidden page asked for timers');
+    await glimwax.setPageHidden(false);
+  });
+});

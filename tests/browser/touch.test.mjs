@@ -2,9 +2,10 @@
 // about half a second removes the newest, a finger that moves does neither; a touch never
 // scrolls or zooms the page. Real touch events, through the browser's own input.
 import assert from 'node:assert/strict';
+import path from 'node:path';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { pageTest } from './support/glimwax.mjs';
+import { pagePath, pageTest, sourceDir } from './support/glimwax.mjs';
 import { expectGlyph, waitForGlyph, waitForNoGlyph } from './support/glyphs.mjs';
 import { around } from './support/pixels.mjs';
 
@@ -25,28 +26,85 @@ pageTest('a tap releases a glyph where the finger lands', { ...touch, seed: seed
   expectGlyph(await glimwax.picture(), glyph, 320, 210);
 });
 
-// The older glyph moves, so that the ticks after the press can be seen before the tap
-// that tells whether the press drew anything.
-pageTest('a long press removes the newest glyph and releases none', { ...touch, seed: seedOf('moving', 'rest', 'any') }, async (glimwax) => {
-  const world = new ExpectedWorld(glimwax.seed);
-  const [older, newer] = [world.release(200, 200), world.release(500, 300)];
-  for (const glyph of [older, newer]) {
-    await glimwax.tap(glyph.x, glyph.y);
-    await waitForGlyph(glimwax, glyph.fill, glyph.x, glyph.y);
-  }
-  world.remove();
-  await glimwax.touch(700, 400, 800);
-  await waitForNoGlyph(glimwax, newer.fill, 'the newest glyph to go at the long press');
-  await glimwax.waitForChanges(2);
-  assert.ok((await glimwax.picture()).locate(older.fill), 'the older glyph went too');
-  const next = world.release(400, 150);
-  await glimwax.tap(400, 150);
-  await waitForGlyph(glimwax, next.fill, 400, 150, 30, 'the glyph drawn next, at the tap after the long press');
+// A finger's point has fractions; the glyph is released on the pixel under it, wherever
+// in that pixel it lands. Two glyphs of one kind, at rest, tapped near the top-left and
+// near the bottom-right corner of their pixels, lie alike about those pixels.
+const sameKindSeed = findSeed((w) => {
+  const [a, b] = [w.release(0, 0), w.release(0, 0)];
+  return a.kind === b.kind && a.speed === 0 && b.speed === 0 && distinct(a.fill) && distinct(b.fill, [a.fill]);
 });
 
+pageTest('a tap anywhere within a pixel releases on that pixel', { ...touch, seed: sameKindSeed }, async (glimwax) => {
+  const world = new ExpectedWorld(glimwax.seed);
+  const taps = [{ pixel: [200, 200], within: 0.1 }, { pixel: [400, 300], within: 0.9 }];
+  const found = [];
+  for (const { pixel: [x, y], within } of taps) {
+    const glyph = world.release(x, y);
+    await glimwax.tapPoint(x + within, y + within);
+    const fill = await waitForGlyph(glimwax, glyph.fill, x, y);
+    found.push({ left: fill.left - x, top: fill.top - y, right: fill.right - x, bottom: fill.bottom - y });
+  }
+  assert.deepEqual(found[1], found[0], `the glyph tapped at (${taps[1].pixel.map((v) => v + taps[1].within)}) lies elsewhere about its pixel than the one tapped at (${taps[0].pixel.map((v) => v + taps[0].within)})`);
+  expectGlyph(await glimwax.picture(), world.glyphs[1], ...taps[1].pixel);
+});
+
+// The older glyph moves, so that the ticks after the press can be seen before the tap
+// that tells whether the press drew anything. A finger is never quite still: one that
+// wanders a few pixels, inside the slop a tap has, still makes a long press.
+const longPresses = [
+  { how: 'held still', moves: [] },
+  { how: 'trembling by 2 px', moves: [[702, 400], [700, 402], [698, 399], [701, 398], [700, 400]] },
+  { how: 'drifting 8 px away', moves: [[703, 402], [705, 405], [706, 405]] },
+];
+
+for (const { how, moves } of longPresses) {
+  pageTest(`a long press ${how} removes the newest glyph and releases none`, { ...touch, seed: seedOf('moving', 'rest', 'any') }, async (glimwax) => {
+    const world = new ExpectedWorld(glimwax.seed);
+    const [older, newer] = [world.release(200, 200), world.release(500, 300)];
+    for (const glyph of [older, newer]) {
+      await glimwax.tap(glyph.x, glyph.y);
+      await waitForGlyph(glimwax, glyph.fill, glyph.x, glyph.y);
+    }
+    world.remove();
+    await glimwax.touch(700, 400, 800, moves);
+    await waitForNoGlyph(glimwax, newer.fill, `the newest glyph to go at the long press ${how}`);
+    await glimwax.waitForChanges(2);
+    assert.ok((await glimwax.picture()).locate(older.fill), 'the older glyph went too');
+    const next = world.release(400, 150);
+    await glimwax.tap(400, 150);
+    await waitForGlyph(glimwax, next.fill, 400, 150, 30, 'the glyph drawn next, at the tap after the long press');
+  });
+}
+
 // A phone's page: a finger dragged across the canvas, one that moves a little and rests,
-// and a pinch and a swipe on it.
-pageTest('a finger that moves releases and removes nothing, and neither drag nor pinch scrolls or zooms', { ...touch, isMobile: true, viewport: { width: 412, height: 800 }, seed: seedOf('moving', 'any') }, async (glimwax) => {
+// and a pinch and a swipe on it. The same pinch and swipe are first shown to zoom and
+// scroll a plain page (tests/browser/fixture/plain.html: zoomable, three screens tall,
+// no guards), and a swipe to pan a plain page zoomed in; so they are gestures the
+// browser acts on, and the canvas is what keeps them from the page. The page is zoomed
+// from outside for the last swipe, since a pinch on the canvas zooms nothing.
+const phone = { ...touch, isMobile: true, viewport: { width: 412, height: 800 } };
+const plain = { '/': pagePath, '/plain/': path.join(sourceDir, 'tests/browser/fixture/plain.html') };
+const unmoved = { scale: 1, left: 0, top: 0, scrollX: 0, scrollY: 0 };
+
+pageTest('a finger that moves releases and removes nothing, and neither drag, pinch nor swipe scrolls or zooms', { ...phone, mounts: plain, seed: seedOf('moving', 'any') }, async (glimwax) => {
+  const pinchAt = { x: 200, y: 400 };
+  const swipeAt = { x: 300, y: 600 };
+  await glimwax.visit('/plain/plain.html');
+  await glimwax.pinch(pinchAt, 40, 300);
+  const zoomed = await glimwax.view();
+  assert.ok(zoomed.scale >= 2, `the pinch did not zoom the plain page: ${JSON.stringify(zoomed)}`);
+  await glimwax.visit('/plain/plain.html');
+  await glimwax.swipe(swipeAt, -100, -300);
+  const scrolled = await glimwax.view();
+  assert.ok(scrolled.scrollY >= 100, `the swipe did not scroll the plain page: ${JSON.stringify(scrolled)}`);
+  await glimwax.visit('/plain/plain.html');
+  await glimwax.zoomPage(3);
+  await glimwax.swipe(swipeAt, -100, -300);
+  const panned = await glimwax.view();
+  assert.ok(panned.scale === 3 && panned.left >= 20 && panned.top >= 50, `the swipe did not pan the plain page zoomed in: ${JSON.stringify(panned)}`);
+  await glimwax.zoomPage(1);
+
+  await glimwax.visit();
   const world = new ExpectedWorld(glimwax.seed);
   const moving = world.release(200, 300);
   await glimwax.tap(200, 300);
@@ -54,23 +112,27 @@ pageTest('a finger that moves releases and removes nothing, and neither drag nor
 
   await glimwax.touch(100, 500, 100, [[100, 480], [110, 400], [150, 200], [160, 100]]);
   await glimwax.touch(300, 100, 700, [[300, 130], [300, 180]]);
-  const cdp = await glimwax.cdp();
+  // Both gestures start on the canvas, as on the plain page.
   const box = await glimwax.canvasBox();
-  await cdp.send('Input.synthesizePinchGesture', { x: box.x + 200, y: box.y + 400, scaleFactor: 2.5, gestureSourceType: 'touch' });
-  await cdp.send('Input.synthesizeScrollGesture', { x: box.x + 200, y: box.y + 600, yDistance: -300, gestureSourceType: 'touch' });
-
-  const view = await glimwax.page.evaluate(() => ({
-    scale: window.visualViewport.scale,
-    left: window.visualViewport.pageLeft,
-    top: window.visualViewport.pageTop,
-    scrollY: window.scrollY,
-  }));
-  assert.deepEqual(view, { scale: 1, left: 0, top: 0, scrollY: 0 }, 'the page zoomed or scrolled');
+  assert.ok(pinchAt.y - 150 > box.y && swipeAt.y - 300 > box.y, 'the gestures do not start and stay on the canvas');
+  await glimwax.pinch(pinchAt, 40, 300);
+  await glimwax.swipe(swipeAt, -100, -300);
+  assert.deepEqual(await glimwax.view(), unmoved, 'the page zoomed or scrolled');
   await glimwax.waitForChanges(2);
   assert.ok((await glimwax.picture()).locate(moving.fill), 'a moving finger removed the glyph');
   const next = world.release(250, 650);
   await glimwax.tap(250, 650);
   await waitForGlyph(glimwax, next.fill, 250, 650, 30, 'the glyph drawn next, at the tap after the drags');
+  assert.deepEqual(await glimwax.view(), unmoved, 'the page zoomed or scrolled after the gestures');
+
+  // Zoomed from outside, Chromium sends the touches as ones the page cannot cancel, and
+  // says so when the page's handlers try: the test's own doing.
+  const noted = glimwax.problems.length;
+  await glimwax.zoomPage(3);
+  await glimwax.swipe(swipeAt, -100, -300);
+  await glimwax.waitForChanges(1);
+  assert.deepEqual(await glimwax.view(), { ...unmoved, scale: 3 }, 'a swipe on the canvas panned the page zoomed in');
+  glimwax.forgiveProblems(noted, /Ignored attempt to cancel a touch(start|move|end) event with cancelable=false/);
 });
 
 // The top-left corner touches the File menu's title, to which the browser's touch

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { chromiumOptions, chromiumPath } from './chromium.mjs';
 import { Picture } from './pixels.mjs';
@@ -52,13 +52,57 @@ export const ids = {
 // what it waits for is there.
 export const patience = Number(process.env.GLIMWAX_BROWSER_PATIENCE ?? 10000);
 
+// The page's timers and keys as the page sees them, noted by a script the test gives
+// every new document before the page's own (it runs outside the page's policy, as any
+// instrumentation does): each setTimeout, setInterval and requestAnimationFrame asked
+// for and each callback run, with the number then pending, and each keydown, all on the
+// page's own clock (performance.now()).
+function watchTimers() {
+  const log = { calls: [], runs: [], keydowns: [] };
+  const pending = new Set();
+  const wrap = (name, clearName) => {
+    const real = window[name];
+    const clear = window[clearName];
+    window[name] = function (callback, ...rest) {
+      let key = null;
+      const run = function (...args) {
+        if (name !== 'setInterval') pending.delete(key);
+        log.runs.push({ name, at: performance.now(), pending: pending.size });
+        return callback.apply(this, args);
+      };
+      key = `${name} ${real.call(window, typeof callback === 'function' ? run : callback, ...rest)}`;
+      pending.add(key);
+      log.calls.push({ name, at: performance.now(), pending: pending.size });
+      return Number(key.split(' ')[1]);
+    };
+    window[clearName] = function (id) {
+      pending.delete(`${name} ${id}`);
+      return clear.call(window, id);
+    };
+  };
+  wrap('setTimeout', 'clearTimeout');
+  wrap('setInterval', 'clearInterval');
+  wrap('requestAnimationFrame', 'cancelAnimationFrame');
+  window.addEventListener('keydown', () => log.keydowns.push(performance.now()), true);
+  Object.defineProperty(window, 'glimwaxTimers', { value: () => ({ ...log, now: performance.now(), pending: pending.size }) });
+}
+
+// The keys that holdKey, keyDown and keyUp send as the browser's own key events.
+const cdpKeys = {
+  Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
+  Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+};
+
 // One browser and one server for a test file, started by the first test that needs
 // them and ended after the last.
 let shared = null;
 async function harness(mounts) {
-  if (shared) return shared;
   for (const file of Object.values(mounts)) {
     assert.ok(fs.existsSync(file), `${file} is missing: build the web preset first (cmake --build --preset web)`);
+  }
+  if (shared) {
+    for (const [url, file] of Object.entries(mounts)) shared.server.mount(url, path.dirname(file));
+    return shared;
   }
   assert.ok(fs.existsSync(chromiumPath), `no Chromium at ${chromiumPath}: scripts/setup installs Debian's chromium`);
   const server = await serve(Object.fromEntries(Object.entries(mounts).map(([url, file]) => [url, path.dirname(file)])));
@@ -84,13 +128,19 @@ after(async () => {
 // test() for one session with the page: opens it, runs body(glimwax, t), then checks
 // that nothing went wrong in the page and closes it, pass or fail.
 //   options: seed (calendar seconds the page starts at), viewport, deviceScaleFactor,
-//   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default).
+//   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default),
+//   mounts (URL path to a file whose folder the server serves there), disk (true: the
+//   page opened from disk, as a double click opens it), watchTimers (true: the page's
+//   timers noted from before its first script on, for timerLog()).
 export function pageTest(name, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
   test(name, { timeout: options.timeout ?? 120000 }, async (t) => {
     const mounts = options.mounts ?? { '/': pagePath };
     const { server, browser } = await harness(mounts);
-    const glimwax = await Glimwax.open(browser, server, options);
+    // From disk no server answers: the page's own file is all it may ask for.
+    const disk = { origin: 'file://', requests: [] };
+    const where = options.disk ? { server: disk, page: pathToFileURL(fs.realpathSync(pagePath)).pathname } : { server, page: options.page };
+    const glimwax = await Glimwax.open(browser, where.server, { ...options, page: where.page });
     let failed = false;
     try {
       await body(glimwax, t);
@@ -145,6 +195,8 @@ export class Glimwax {
       await this.context.clock.install({ time: start });
       await this.context.clock.pauseAt(start + 500);
     }
+    // After the clock's own: the page's calls are noted, not the clock's.
+    if (options.watchTimers) await this.context.addInitScript(watchTimers);
     this.page = await this.context.newPage();
     this.#watch(this.page);
     await this.page.goto(this.url);
@@ -207,6 +259,12 @@ export class Glimwax {
     assert.deepEqual(foreign, [], 'requests beyond the page\'s own files');
     const missing = this.server.requests.slice(this.servedFrom).filter((r) => r.status !== 200);
     assert.deepEqual(missing, [], 'requests the server could not answer with a file');
+  }
+
+  // Drops the problems noted since the count from, of the page's own doing, that match
+  // pattern: what a test provoked on purpose.
+  forgiveProblems(from, pattern) {
+    this.problems = [...this.problems.slice(0, from), ...this.problems.slice(from).filter((line) => !pattern.test(line))];
   }
 
   async keepScreenshot(name) {
@@ -329,20 +387,54 @@ export class Glimwax {
 
   // A key held down through repeats auto-repeat keydowns, then let go: sent together.
   async holdKey(key, repeats) {
-    const keys = {
-      Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
-      Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
-    };
     const cdp = await this.cdp();
     const sent = [];
-    for (let i = 0; i <= repeats; i += 1) sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...keys[key], autoRepeat: i > 0 }));
-    sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...keys[key], text: undefined }));
+    for (let i = 0; i <= repeats; i += 1) sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...cdpKeys[key], autoRepeat: i > 0 }));
+    sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...cdpKeys[key], text: undefined }));
     await Promise.all(sent);
+  }
+
+  // A key put down and kept down, and later let go: Enter or Space.
+  async keyDown(key) {
+    await (await this.cdp()).send('Input.dispatchKeyEvent', { type: 'keyDown', ...cdpKeys[key] });
+  }
+
+  async keyUp(key) {
+    await (await this.cdp()).send('Input.dispatchKeyEvent', { type: 'keyUp', ...cdpKeys[key], text: undefined });
+  }
+
+  // The browser window's inner size, CSS px.
+  async resize(width, height) {
+    await this.page.setViewportSize({ width, height });
+  }
+
+  // A drop-down of the menu bar opened by a click on its title: 'File' or 'Help'.
+  async openMenu(menu) {
+    const [title, items] = { File: [ids.fileMenu, ids.fileItems], Help: [ids.helpMenu, ids.helpItems] }[menu];
+    await this.page.click(title);
+    await this.page.locator(`${items}:not([hidden])`).waitFor({ timeout: patience });
+  }
+
+  // Whether a drop-down is open, and whether the About box is.
+  async menuIsOpen(menu) {
+    const items = { File: ids.fileItems, Help: ids.helpItems }[menu];
+    return this.page.locator(`${items}:not([hidden])`).isVisible();
+  }
+
+  async aboutBoxIsOpen() {
+    return (await this.page.locator(`${ids.aboutBox}[open]`).count()) === 1;
   }
 
   async tap(x, y) {
     const at = await this.pagePoint(x, y);
     await this.page.touchscreen.tap(at.x, at.y);
+  }
+
+  // A tap at exactly (x, y) of the canvas, CSS px, fractions and all: where within a
+  // pixel the finger lands (a touch's point has fractions, a mouse's has none here).
+  async tapPoint(x, y) {
+    const box = await this.canvasBox();
+    await this.page.touchscreen.tap(box.x + x, box.y + y);
   }
 
   // A finger put down at (x, y) of the canvas, moved along moves (canvas points) and
@@ -357,6 +449,89 @@ export class Glimwax {
     }
     await new Promise((resolved) => setTimeout(resolved, holdMs));
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // Two fingers put down either side of a page point (CSS px of the window, not of the
+  // canvas), from apart to apart px from each other along a row, moved in steps and
+  // lifted: a pinch that spreads them.
+  async pinch(at, from, to, steps = 10) {
+    const cdp = await this.cdp();
+    const fingers = (gap) => [
+      { x: at.x - gap / 2, y: at.y, id: 0 },
+      { x: at.x + gap / 2, y: at.y, id: 1 },
+    ];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(from) });
+    for (let i = 1; i <= steps; i += 1) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(from + ((to - from) * i) / steps) });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // One finger put down at a page point and dragged by (dx, dy) in steps: a swipe.
+  async swipe(at, dx, dy, steps = 10) {
+    const cdp = await this.cdp();
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at.x, y: at.y, id: 0 }] });
+    for (let i = 1; i <= steps; i += 1) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: at.x + (dx * i) / steps, y: at.y + (dy * i) / steps, id: 0 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // The page zoomed in as a pinch leaves it, from its top-left corner.
+  async zoomPage(scale) {
+    await (await this.cdp()).send('Emulation.setPageScaleFactor', { pageScaleFactor: scale });
+  }
+
+  // How far the page is zoomed and scrolled: the visual viewport's scale and place, and
+  // the document's scroll.
+  async view() {
+    return this.page.evaluate(() => ({
+      scale: window.visualViewport.scale,
+      left: window.visualViewport.pageLeft,
+      top: window.visualViewport.pageTop,
+      scrollX: window.scrollX,
+      scrollY: window.scrollY,
+    }));
+  }
+
+  // Another page of the server in this session (a URL path), or, with none, the
+  // program's page again, started as the session started it.
+  async visit(urlPath = null) {
+    if (urlPath !== null) {
+      await this.page.goto(this.server.origin + urlPath);
+      return;
+    }
+    if (this.seed !== null) await this.#holdAtSeed();
+    await this.page.goto(this.url);
+    await this.waitForStart();
+    if (this.seed !== null) await this.context.clock.resume();
+  }
+
+  // The page told that it is hidden, as when its tab goes to the background or the
+  // window is minimised, or shown again: the document's visibility and its event.
+  async setPageHidden(hidden) {
+    await this.page.evaluate((hidden) => {
+      for (const [name, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
+        Object.defineProperty(document, name, { configurable: true, get: () => value });
+      }
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+  }
+
+  // What the page's timers did (a session opened with watchTimers): calls and runs, each
+  // { name, at, pending }, the keydowns' times, the timers pending now and the page's
+  // clock now, all in ms of the page's performance.now().
+  async timerLog() {
+    const log = await this.page.evaluate(() => window.glimwaxTimers?.() ?? null);
+    assert.ok(log, 'the page\'s timers are not watched: open the session with watchTimers');
+    return log;
+  }
+
+  // Waits until the page has no timer pending, and returns the log then.
+  async waitForNoTimers(what) {
+    const deadline = Date.now() + patience;
+    for (;;) {
+      const log = await this.timerLog();
+      if (log.pending === 0) return log;
+      assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what}; ${log.pending} timer(s) still pending`);
+      await new Promise((resolved) => setTimeout(resolved, 20));
+    }
   }
 
   // --- what the page keeps
