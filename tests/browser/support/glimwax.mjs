@@ -258,6 +258,13 @@ export class Glimwax {
     return picture;
   }
 
+  // What the fixture page (tests/browser/fixture) painted: its world's glyphs, once the
+  // paint is done.
+  async fixtureWorld() {
+    const handle = await this.page.waitForFunction(() => window.fixtureWorld, null, { timeout: patience });
+    return handle.jsonValue();
+  }
+
   // Polls the picture until accept(picture) gives something truthy, and returns that;
   // fails after timeout saying what it waited for.
   async waitForPicture(accept, what, { timeout = patience, box = null } = {}) {
