@@ -84,7 +84,9 @@ after(async () => {
 // test() for one session with the page: opens it, runs body(glimwax, t), then checks
 // that nothing went wrong in the page and closes it, pass or fail.
 //   options: seed (calendar seconds the page starts at), viewport, deviceScaleFactor,
-//   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default).
+//   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default),
+//   beforePage (a function run in the page before any of its scripts, each time it
+//   loads: to take something away from the browser, say).
 export function pageTest(name, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
   test(name, { timeout: options.timeout ?? 120000 }, async (t) => {
@@ -145,6 +147,7 @@ export class Glimwax {
       await this.context.clock.install({ time: start });
       await this.context.clock.pauseAt(start + 500);
     }
+    if (options.beforePage) await this.context.addInitScript(options.beforePage);
     this.page = await this.context.newPage();
     this.#watch(this.page);
     await this.page.goto(this.url);
@@ -171,7 +174,7 @@ export class Glimwax {
 
   // The program has started once its first paint covers the canvas.
   async waitForStart() {
-    await this.page.waitForFunction(
+    const painted = this.page.waitForFunction(
       (selector) => {
         const canvas = document.querySelector(selector);
         if (!canvas || canvas.width === 0 || canvas.height === 0) return false;
@@ -183,6 +186,7 @@ export class Glimwax {
       ids.canvas,
       { timeout: patience, polling: 20 },
     );
+    await painted.catch((error) => assert.fail(`the program did not paint its first picture within ${patience} ms (${error.message})`));
   }
 
   // A reload starts the program again; in a session with a seed it starts from that same
