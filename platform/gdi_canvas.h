@@ -9,6 +9,11 @@
 
 namespace platform {
 
+// Gives the page the face the labels are drawn in, then calls ready: the program's first
+// paint goes there. ready is called once, also when the face cannot be had (the labels
+// are then drawn in the machine's fonts).
+void LoadCanvasFace(void (*ready)());
+
 // Sizes the canvas's backing store to its CSS size times devicePixelRatio and returns a
 // device context on it that draws in CSS pixels, with a new device context's defaults:
 // black pen, white brush, DC pen colour black, DC brush colour white, black text on an

@@ -10,6 +10,7 @@
 
 #include "app/resource.h"
 #include "entities/name.h"
+#include "platform/gdi_canvas.h"
 #include "web/shell.h"
 #include "world/tick_clock.h"
 #include "world/world.h"
@@ -73,16 +74,21 @@ EM_JS(void, ShowEnded, (), { Module["showEnded"](); });
 // it exists.
 EM_JS(void, Listen, (), { Module["listen"](); });
 
+// Once the labels' face is the page's: the first paint, as the window's when it is
+// shown, and the frame loop.
+void Show() {
+    PaintCanvas();
+    ScheduleTurn();
+    Listen();
+}
+
 }  // namespace
 
 int main() {
     platform::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
     StartWorld();
     BuildOutlines();
-    // The first paint, as the window's when it is shown.
-    PaintCanvas();
-    ScheduleTurn();
-    Listen();
+    platform::LoadCanvasFace(Show);
     return 0;
 }
 

@@ -131,7 +131,9 @@ after(async () => {
 //   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default),
 //   mounts (URL path to a file whose folder the server serves there), disk (true: the
 //   page opened from disk, as a double click opens it), watchTimers (true: the page's
-//   timers noted from before its first script on, for timerLog()).
+//   timers noted from before its first script on, for timerLog()), beforePage (a
+//   function run in the page before any of its scripts, each time it loads: to take
+//   something away from the browser, say).
 export function pageTest(name, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
   test(name, { timeout: options.timeout ?? 120000 }, async (t) => {
@@ -197,6 +199,7 @@ export class Glimwax {
     }
     // After the clock's own: the page's calls are noted, not the clock's.
     if (options.watchTimers) await this.context.addInitScript(watchTimers);
+    if (options.beforePage) await this.context.addInitScript(options.beforePage);
     this.page = await this.context.newPage();
     this.#watch(this.page);
     await this.page.goto(this.url);
@@ -223,7 +226,7 @@ export class Glimwax {
 
   // The program has started once its first paint covers the canvas.
   async waitForStart() {
-    await this.page.waitForFunction(
+    const painted = this.page.waitForFunction(
       (selector) => {
         const canvas = document.querySelector(selector);
         if (!canvas || canvas.width === 0 || canvas.height === 0) return false;
@@ -235,6 +238,7 @@ export class Glimwax {
       ids.canvas,
       { timeout: patience, polling: 20 },
     );
+    await painted.catch((error) => assert.fail(`the program did not paint its first picture within ${patience} ms (${error.message})`));
   }
 
   // A reload starts the program again; in a session with a seed it starts from that same
@@ -317,6 +321,13 @@ export class Glimwax {
     picture.canvasHeight = part.canvasHeight;
     picture.time = part.time;
     return picture;
+  }
+
+  // What the fixture page (tests/browser/fixture) painted: its world's glyphs, once the
+  // paint is done.
+  async fixtureWorld() {
+    const handle = await this.page.waitForFunction(() => window.fixtureWorld, null, { timeout: patience });
+    return handle.jsonValue();
   }
 
   // Polls the picture until accept(picture) gives something truthy, and returns that;
