@@ -11,6 +11,7 @@
 #include "app/resource.h"
 #include "entities/name.h"
 #include "web/shell.h"
+#include "world/frame.h"
 #include "world/tick_clock.h"
 #include "world/world.h"
 
@@ -22,10 +23,6 @@ constexpr unsigned aboutBoxOpen = 1;  // also keeps input from the latches: the 
 constexpr unsigned menuOpen = 2;
 constexpr unsigned pageHidden = 4;
 unsigned holds = 0;
-
-// The browser's key codes for these two are Windows' virtual-key codes.
-constexpr int virtualKeyReturn = 13;
-constexpr int virtualKeySpace = 32;
 bool turnScheduled = false;
 
 void Turn(void*);
@@ -43,14 +40,8 @@ void ScheduleTurn() {
 void Turn(void*) {
     turnScheduled = false;
     if (holds || quitRequested) return;
-    const std::uint32_t now = platform::GetTickCount();
     // A timer may come a little early by the tick count; the turn is then tried again.
-    if (TickIsDue(now, lastTickTime)) {
-        // Stored first: the tick hands lastTickTime to every runner.
-        lastTickTime = now;
-        UpdateWorld();
-        PaintCanvas();
-    }
+    if (RunDueTick(platform::GetTickCount())) PaintCanvas();
     ScheduleTurn();
 }
 
@@ -101,13 +92,11 @@ EMSCRIPTEN_KEEPALIVE void WebRightButtonDown() {
     if (WindowEnabled()) rightClicked = 1;
 }
 
-// Only the whole virtual-key code counts: Enter and Space, nothing else. The result
-// says whether the key was the program's.
+// A key by its virtual-key code, as WM_KEYDOWN carries it. The result says whether the
+// key was the program's.
 EMSCRIPTEN_KEEPALIVE int WebKeyDown(int key) {
     if (!WindowEnabled()) return 0;
-    if (key == virtualKeyReturn) enterPressed = 1;
-    if (key == virtualKeySpace) spacePressed = 1;
-    return key == virtualKeyReturn || key == virtualKeySpace;
+    return LatchKey(static_cast<std::uintptr_t>(key)) ? 1 : 0;
 }
 
 // The menu's and the accelerators' commands.
