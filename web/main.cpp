@@ -18,11 +18,14 @@
 namespace {
 
 // What holds the frame loop still, as a modal loop of Windows does: no tick happens
-// while any is set, and the first tick afterwards carries the whole time.
+// while either is set, and the first tick afterwards carries the whole time.
 constexpr unsigned aboutBoxOpen = 1;  // also keeps input from the latches: the window is disabled
 constexpr unsigned menuOpen = 2;
-constexpr unsigned pageHidden = 4;
 unsigned holds = 0;
+
+// A hidden page is a minimised window, which Windows goes on ticking unseen. A hidden
+// page's timers come late or not at all, so its ticks are run when it is shown again.
+bool pageHidden = false;
 bool turnScheduled = false;
 
 void Turn(void*);
@@ -30,7 +33,7 @@ void Turn(void*);
 // A browser cannot poll: each turn is scheduled for when the next tick is due, more
 // than tickInterval after the last one.
 void ScheduleTurn() {
-    if (turnScheduled || holds || quitRequested) return;
+    if (turnScheduled || holds || pageHidden || quitRequested) return;
     const std::uint32_t waited = platform::GetTickCount() - lastTickTime;
     const double wait = waited > tickInterval ? 0.0 : tickInterval + 1 - waited;
     emscripten_set_timeout(Turn, wait, nullptr);
@@ -39,7 +42,7 @@ void ScheduleTurn() {
 
 void Turn(void*) {
     turnScheduled = false;
-    if (holds || quitRequested) return;
+    if (holds || pageHidden || quitRequested) return;
     // A timer may come a little early by the tick count; the turn is then tried again.
     if (RunDueTick(platform::GetTickCount())) PaintCanvas();
     ScheduleTurn();
@@ -124,7 +127,15 @@ EMSCRIPTEN_KEEPALIVE void WebMenuOpen(int open) {
 }
 
 EMSCRIPTEN_KEEPALIVE void WebPageVisible(int visible) {
-    Hold(pageHidden, visible == 0);
+    const bool hidden = visible == 0;
+    if (hidden == pageHidden) return;
+    pageHidden = hidden;
+    if (hidden || quitRequested) return;
+    // Shown again, as a window restored: the ticks that fell due meanwhile, unpainted
+    // as on Windows, unless a menu held the world; then the picture.
+    if (!holds) CatchUpTicks(platform::GetTickCount());
+    PaintCanvas();
+    ScheduleTurn();
 }
 
 // A new size of the page: painted at once, which also gives the world its new extent.

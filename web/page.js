@@ -212,7 +212,8 @@ var Module = (function () {
             _WebAboutBoxClosed();
         });
 
-        // A hidden page holds the world still like a modal loop; a new size is painted at once.
+        // A hidden page is a minimised window: shown again, the program makes up its ticks
+        // before it paints. A new size is painted at once.
         document.addEventListener("visibilitychange", function () {
             _WebPageVisible(document.hidden ? 0 : 1);
         });

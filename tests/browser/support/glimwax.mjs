@@ -356,6 +356,19 @@ export class Glimwax {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
+  // The tab hidden or shown again, as a browser tells the page: document.hidden and
+  // visibilityState, then visibilitychange. Headless Chromium shows every tab, so this is
+  // what makes one hidden.
+  async setHidden(hidden) {
+    await this.page.evaluate((on) => {
+      for (const [name, value] of [['hidden', true], ['visibilityState', 'hidden']]) {
+        if (on) Object.defineProperty(document, name, { configurable: true, get: () => value });
+        else delete document[name];
+      }
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+  }
+
   // --- what the page keeps
 
   // Everything the page could have stored: cookies, web storage, databases, caches and
