@@ -46,6 +46,19 @@ BASE_UNIT_X, BASE_UNIT_Y = 6, 13
 # The two static texts of the About box, in template order, by the ids the page gives them.
 ABOUT_TEXT_IDS = ["about-version", "about-text"]
 
+# The page's own words, for a browser that cannot run the program: without script, and
+# when the program cannot start (no WebAssembly, or a browser that will not compile it
+# under the page's policy). Each says why and what to do instead; %s is the title.
+WITHOUT_SCRIPT = (
+    "%s needs JavaScript, which is turned off in this browser. Turn it on for this page, "
+    "or open the page in another browser."
+)
+CANNOT_START = (
+    "%s cannot start in this browser: it needs WebAssembly, which this browser has turned "
+    "off or will not run for this page. Open the page in a current version of Firefox, "
+    "Chrome, Edge or Safari."
+)
+
 # Identifiers of <windows.h> that the resource script uses as values.
 WINDOWS_IDS = {"IDOK": 1, "IDCANCEL": 2}
 
@@ -348,6 +361,8 @@ def main():
 
     values = {
         "TITLE": html.escape(title),
+        "WITHOUT_SCRIPT": html.escape(WITHOUT_SCRIPT % title),
+        "CANNOT_START": html.escape(CANNOT_START % title),
         "FAVICON": data_url(icon(script, ids["IDI_SMALL"], 16)),
         "MENU": menu_bar(script.menu(), names),
         "ABOUT_CAPTION": html.escape(script.dialog()["caption"]),

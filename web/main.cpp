@@ -138,7 +138,8 @@ EMSCRIPTEN_KEEPALIVE void WebPageVisible(int visible) {
     ScheduleTurn();
 }
 
-// A new size of the page: painted at once, which also gives the world its new extent.
+// The page asks for a paint: a new size, which also gives the world its new extent, or a
+// canvas whose picture the browser dropped. Painted at once, held world or not.
 EMSCRIPTEN_KEEPALIVE void WebPaint() {
     if (!quitRequested) PaintCanvas();
 }
