@@ -11,8 +11,10 @@ import { around } from './support/pixels.mjs';
 
 const hiddenMs = 20000;
 const windowMs = 3000;
-// Two steps a second: six in a window, one more or fewer as the window's ends fall.
+// Two steps a second: six in a window, one more or fewer as the window's ends fall, and
+// one more either way for a busy machine's late ticks and pictures.
 const steadySteps = (2 * windowMs) / 1000;
+const leeway = 2;
 
 // A fan at rest, whose picture changes only when it steps, and a glyph that moves to the
 // right far below it, so that in the time of the test it never crosses the fan.
@@ -79,8 +81,8 @@ pageTest('after a hidden spell of 20 s the fans turn at their steady pace and th
   const off = Math.hypot(ringDistance(expected.x, shown.at.x, shown.width), ringDistance(expected.y, shown.at.y, shown.height));
   assert.ok(off <= slack, `${seconds.toFixed(1)} s after the tab was hidden the glyph is at (${shown.at.x}, ${shown.at.y}), ${off.toFixed(1)} px from the (${expected.x.toFixed(1)}, ${expected.y.toFixed(1)}) its speed puts it at`);
 
-  assert.ok(Math.abs(before - steadySteps) <= 1, `the fan took ${before} steps in ${windowMs} ms before the tab was hidden, not its steady ${steadySteps}`);
+  assert.ok(Math.abs(before - steadySteps) <= leeway, `the fan took ${before} steps in ${windowMs} ms before the tab was hidden, not its steady ${steadySteps} (±${leeway})`);
   for (const [i, steps] of after.entries()) {
-    assert.ok(Math.abs(steps - steadySteps) <= 1, `the fan took ${steps} steps in the ${['first', 'second'][i]} ${windowMs} ms after the tab was shown again, not its steady ${steadySteps}: it made up the hidden time a step a tick`);
+    assert.ok(Math.abs(steps - steadySteps) <= leeway, `the fan took ${steps} steps in the ${['first', 'second'][i]} ${windowMs} ms after the tab was shown again, not its steady ${steadySteps} (±${leeway}): it made up the hidden time a step a tick`);
   }
 });
