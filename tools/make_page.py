@@ -46,6 +46,19 @@ BASE_UNIT_X, BASE_UNIT_Y = 6, 13
 # The two static texts of the About box, in template order, by the ids the page gives them.
 ABOUT_TEXT_IDS = ["about-version", "about-text"]
 
+# The page's own words, for a browser that cannot run the program: without script, and
+# when the program cannot start (no WebAssembly, or a browser that will not compile it
+# under the page's policy). Each says why and what to do instead; %s is the title.
+WITHOUT_SCRIPT = (
+    "%s needs JavaScript, which is turned off in this browser. Turn it on for this page, "
+    "or open the page in another browser."
+)
+CANNOT_START = (
+    "%s cannot start in this browser: it needs WebAssembly, which this browser has turned "
+    "off or will not run for this page. Open the page in a current version of Firefox, "
+    "Chrome, Edge or Safari."
+)
+
 # Identifiers of <windows.h> that the resource script uses as values.
 WINDOWS_IDS = {"IDOK": 1, "IDCANCEL": 2}
 
@@ -59,8 +72,14 @@ def fail(message):
     sys.exit("make_page: " + message)
 
 
-def read(path, mode="r"):
-    with open(path, mode) as source:
+def read(path):
+    """A text file's text: UTF-8 whatever the locale, each line ending in '\n'."""
+    with open(path, encoding="utf-8") as source:
+        return source.read()
+
+
+def read_bytes(path):
+    with open(path, "rb") as source:
         return source.read()
 
 
@@ -211,7 +230,7 @@ def fields_of(words):
 
 def icon(script, group, size):
     """A PNG of the group's image of that size with the most colours, as Windows picks."""
-    directory = read(script.group_file(group), "rb")
+    directory = read_bytes(script.group_file(group))
     count = struct.unpack_from("<H", directory, 4)[0]
     best = None
     for i in range(count):
@@ -220,7 +239,7 @@ def icon(script, group, size):
             best = (bits, number)
     if best is None:
         fail("icon group %d has no %d x %d image" % (group, size, size))
-    image = read(script.image_file(best[1]), "rb")
+    image = read_bytes(script.image_file(best[1]))
     if image.startswith(b"\x89PNG"):
         return image
     # An icon's device-independent bitmap: the header, BGRA rows bottom first, the mask.
@@ -319,9 +338,18 @@ def policy_hash(text):
     return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
 
 
-def inline(text, what):
-    if "</script" in text.lower() or "</style" in text.lower():
-        fail("%s holds a closing tag and cannot be inlined" % what)
+# What must not stand in an element's text for the page to parse as written: in a script
+# a closing tag ends it early, and "<!--" with a "<script" after it makes the browser
+# pass over the closing tag that should end it; in a style only its closing tag counts.
+NOT_INLINE = {"script": ("</script", "<!--", "<script"), "style": ("</style",)}
+
+
+def inline(text, element, what):
+    """text, for the inside of an element of the page, refused if it would not stay there."""
+    lower = text.lower()
+    for fragment in NOT_INLINE[element]:
+        if fragment in lower:
+            fail("%s holds %s and cannot be inlined in a <%s>" % (what, fragment, element))
     return text
 
 
@@ -336,23 +364,26 @@ def main():
     script = Script(args.resources, names)
     strings = script.strings()
     title = strings[ids["IDS_APP_TITLE"]]
-    about_html, about_css = about_box(script.dialog(), script)
+    dialog = script.dialog()
+    about_html, about_css = about_box(dialog, script)
 
-    wasm = read(os.path.splitext(args.program)[0] + ".wasm", "rb")
-    program = inline(read(args.program), args.program)
+    wasm = read_bytes(os.path.splitext(args.program)[0] + ".wasm")
+    program = inline(read(args.program), "script", args.program)
     template = read(args.template)
     style = re.search(r"<style>(.*?)</style>", template, re.S)
     if not style:
         fail("the template has no <style> block")
-    style_text = inline(style.group(1).replace("@ABOUT_LAYOUT@", about_css), "the style")
+    style_text = inline(style.group(1).replace("@ABOUT_LAYOUT@", about_css), "style", "the style")
 
     values = {
         "TITLE": html.escape(title),
+        "WITHOUT_SCRIPT": html.escape(WITHOUT_SCRIPT % title),
+        "CANNOT_START": html.escape(CANNOT_START % title),
         "FAVICON": data_url(icon(script, ids["IDI_SMALL"], 16)),
         "MENU": menu_bar(script.menu(), names),
-        "ABOUT_CAPTION": html.escape(script.dialog()["caption"]),
+        "ABOUT_CAPTION": html.escape(dialog["caption"]),
         "ABOUT": about_html,
-        "ACCELERATORS": inline(json.dumps(script.accelerators()), "the accelerators"),
+        "ACCELERATORS": inline(json.dumps(script.accelerators()), "script", "the accelerators"),
         "WASM": base64.b64encode(wasm).decode("ascii"),
         "PROGRAM": program,
         "STYLE": style_text,
@@ -366,7 +397,9 @@ def main():
     if missing:
         fail("the template names %s, which this script does not fill" % ", ".join(sorted(missing)))
     page = re.sub(r"@([A-Z_]+)@", lambda m: values[m.group(1)], template)
-    with open(args.output, "w") as out:
+    # The policy's hashes are over the UTF-8 bytes of the script and the style: the page
+    # is those bytes, whatever the locale, with '\n' line ends on every system.
+    with open(args.output, "w", encoding="utf-8", newline="\n") as out:
         out.write(page)
 
 

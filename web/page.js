@@ -78,10 +78,38 @@ var Module = (function () {
         document.getElementById("about-ok").focus();
     }
 
-    function showEnded() {
+    // In place of the window, one line: the program has ended, or cannot start.
+    function showOnly(id) {
         document.getElementById("menubar").hidden = true;
         canvas.hidden = true;
-        document.getElementById("ended").hidden = false;
+        document.getElementById(id).hidden = false;
+    }
+
+    function showEnded() {
+        showOnly("ended");
+    }
+
+    // Emscripten's runtime, after this script, starts the program with one call of
+    // WebAssembly.instantiate and has no way out should it fail: without WebAssembly,
+    // or in a browser that refuses to compile it under the page's policy. That call is
+    // taken here, to say so in the page instead of leaving a dead menu bar.
+    function guardStart() {
+        var engine = window.WebAssembly;
+        if (!engine) {
+            engine = window.WebAssembly = {
+                instantiate: function () {
+                    return Promise.reject(new Error("no WebAssembly"));
+                },
+            };
+        }
+        var instantiate = engine.instantiate;
+        engine.instantiate = function (binary, imports) {
+            engine.instantiate = instantiate;
+            return instantiate.call(engine, binary, imports).catch(function () {
+                showOnly("cannot-start");
+                return new Promise(function () {}); // the runtime's start never comes
+            });
+        };
     }
 
     function finger(event) {
@@ -212,16 +240,23 @@ var Module = (function () {
             _WebAboutBoxClosed();
         });
 
-        // A hidden page holds the world still like a modal loop; a new size is painted at once.
+        // A hidden page is a minimised window: shown again, the program makes up its ticks
+        // before it paints. A new size is painted at once.
         document.addEventListener("visibilitychange", function () {
             _WebPageVisible(document.hidden ? 0 : 1);
         });
         window.addEventListener("resize", function () {
             _WebPaint();
         });
+        // A lost context comes back empty: painted again at once, held world or not, as
+        // Windows repaints a window's damage from inside a modal loop.
+        canvas.addEventListener("contextrestored", function () {
+            _WebPaint();
+        });
         _WebPageVisible(document.hidden ? 0 : 1);
     }
 
+    guardStart();
     canvas.focus();
     return program;
 })();

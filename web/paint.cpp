@@ -1,9 +1,7 @@
 // The page's paint: the Windows paint of the world, on the canvas.
-#include <cstdint>
-
 #include "platform/gdi_canvas.h"
 #include "web/shell.h"
-#include "world/world.h"
+#include "world/frame.h"
 
 namespace {
 
@@ -22,12 +20,6 @@ void PaintCanvas() {
     HDC dc = platform::BeginCanvasPaint(width, height);
     platform::FillCanvas(dc, windowColour);
 
-    // Motion divides by the extent, so a canvas of no size leaves that side as it was.
-    if (height > 0) worldHeight = static_cast<std::uint32_t>(height);
-    if (width > 0) worldWidth = static_cast<std::uint32_t>(width);
-
-    // Later slots draw over earlier ones.
-    for (Drawable* drawable : drawables)
-        if (drawable) drawable->Draw(dc);
+    DrawWorld(dc, width, height);
     platform::EndCanvasPaint(dc);
 }

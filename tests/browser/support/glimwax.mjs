@@ -133,7 +133,10 @@ after(async () => {
 //   page opened from disk, as a double click opens it), watchTimers (true: the page's
 //   timers noted from before its first script on, for timerLog()), beforePage (a
 //   function run in the page before any of its scripts, each time it loads: to take
-//   something away from the browser, say).
+//   something away from the browser, say);
+//   for a browser that cannot run the program: javaScriptEnabled (false: script off),
+//   webAssembly (false: none in the page), policy (a content security policy the page
+//   arrives with, beside its own), starts (false: the page is not waited for to start).
 export function pageTest(name, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
   test(name, { timeout: options.timeout ?? 120000 }, async (t) => {
@@ -164,8 +167,16 @@ export class Glimwax {
       deviceScaleFactor: options.deviceScaleFactor ?? 1,
       hasTouch: options.hasTouch ?? false,
       isMobile: options.isMobile ?? false,
+      javaScriptEnabled: options.javaScriptEnabled ?? true,
       serviceWorkers: 'allow',
     });
+    if (options.webAssembly === false) await context.addInitScript(() => delete window.WebAssembly);
+    if (options.policy) {
+      await context.route('**/*.html', async (route) => {
+        const response = await route.fetch();
+        await route.fulfill({ response, headers: { ...response.headers(), 'content-security-policy': options.policy } });
+      });
+    }
     const glimwax = new Glimwax(context, server, options);
     try {
       await glimwax.#start(options);
@@ -203,6 +214,7 @@ export class Glimwax {
     this.page = await this.context.newPage();
     this.#watch(this.page);
     await this.page.goto(this.url);
+    if (options.starts === false || options.javaScriptEnabled === false) return;
     await this.waitForStart();
     if (this.seed !== null) await this.context.clock.resume();
   }
@@ -354,6 +366,23 @@ export class Glimwax {
       previous = await this.waitForPicture((p) => (p.equals(previous) ? null : p), `picture change ${seen + 1} of ${count}`, { timeout, box });
     }
     return previous;
+  }
+
+  // The canvas's context lost, as Chromium loses it with the GPU: contextlost, and the
+  // backing store dropped (a new width empties it). restoreCanvasContext gives it back,
+  // empty, with contextrestored.
+  async loseCanvasContext() {
+    await this.page.evaluate((selector) => {
+      const canvas = document.querySelector(selector);
+      canvas.dispatchEvent(new Event('contextlost', { cancelable: true }));
+      const width = canvas.width;
+      canvas.width = 0;
+      canvas.width = width;
+    }, ids.canvas);
+  }
+
+  async restoreCanvasContext() {
+    await this.page.evaluate((selector) => document.querySelector(selector).dispatchEvent(new Event('contextrestored')), ids.canvas);
   }
 
   // --- what a person does
