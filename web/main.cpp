@@ -138,7 +138,15 @@ EMSCRIPTEN_KEEPALIVE void WebPageVisible(int visible) {
     Hold(pageHidden, visible == 0);
 }
 
-// A new size of the page: painted at once, which also gives the world its new extent.
+// How many glyphs the world holds, for the page to tell a screen reader.
+EMSCRIPTEN_KEEPALIVE int WebGlyphCount() {
+    int count = 0;
+    for (Drawable* drawable : drawables) count += drawable != nullptr;
+    return count;
+}
+
+// A new size of the page, a new pixel ratio or a new window colour: painted at once,
+// which also gives the world its new extent.
 EMSCRIPTEN_KEEPALIVE void WebPaint() {
     if (!quitRequested) PaintCanvas();
 }

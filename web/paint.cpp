@@ -5,14 +5,6 @@
 #include "web/shell.h"
 #include "world/world.h"
 
-namespace {
-
-// What the Windows paint fills with, GetSysColor(COLOR_WINDOW): white in the default
-// theme, under Wine too.
-constexpr COLORREF windowColour = RGB(255, 255, 255);
-
-}  // namespace
-
 void PaintCanvas() {
     // Drawn straight onto the canvas: the browser shows it only once the script that
     // draws has returned, so no half-drawn tick is ever seen and no off-screen copy is
@@ -20,7 +12,8 @@ void PaintCanvas() {
     LONG width = 0;
     LONG height = 0;
     HDC dc = platform::BeginCanvasPaint(width, height);
-    platform::FillCanvas(dc, windowColour);
+    // What the Windows paint fills with, GetSysColor(COLOR_WINDOW).
+    platform::FillCanvas(dc, platform::WindowColour());
 
     // Motion divides by the extent, so a canvas of no size leaves that side as it was.
     if (height > 0) worldHeight = static_cast<std::uint32_t>(height);

@@ -109,10 +109,14 @@ for (const [opener, open] of Object.entries(openers)) {
   }
 }
 
-// The drop-downs: a press beside an open one only closes it; Escape closes it too.
+// The drop-downs: a press beside an open one only closes it; Escape closes it and a
+// second Escape leaves the menu bar, as on Windows.
 const menus = [
   { menu: 'Help', title: ids.helpMenu, items: ids.helpItems, close: (glimwax) => glimwax.click(500, 400), by: 'a press on the canvas' },
-  { menu: 'File', title: ids.fileMenu, items: ids.fileItems, close: (glimwax) => glimwax.page.keyboard.press('Escape'), by: 'Escape' },
+  { menu: 'File', title: ids.fileMenu, items: ids.fileItems, close: async (glimwax) => {
+    await glimwax.page.keyboard.press('Escape');
+    await glimwax.page.keyboard.press('Escape');
+  }, by: 'Escape twice' },
 ];
 
 for (const { menu, title, items, close, by } of menus) {
