@@ -374,6 +374,27 @@ export class Glimwax {
     }, ids.menubar);
   }
 
+  // The text colour of an element and the first background colour behind it that is
+  // not transparent, each [r, g, b].
+  async coloursOf(selector) {
+    return this.page.evaluate((selector) => {
+      const rgb = (text) => text.match(/[\d.]+/g).slice(0, 4).map(Number);
+      let element = document.querySelector(selector);
+      const colour = rgb(getComputedStyle(element).color).slice(0, 3);
+      for (; element; element = element.parentElement) {
+        const back = rgb(getComputedStyle(element).backgroundColor);
+        if (back.length < 4 || back[3] > 0) return { colour, background: back.slice(0, 3) };
+      }
+      return { colour, background: [255, 255, 255] };
+    }, selector);
+  }
+
+  // An element by its role and accessible name, as assistive technology finds it: how
+  // many there are.
+  async countByRole(role, name) {
+    return this.page.getByRole(role, { name, exact: true }).count();
+  }
+
   async cdp() {
     this.session ??= await this.context.newCDPSession(this.page);
     return this.session;
