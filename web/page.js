@@ -272,8 +272,8 @@ var Module = (function () {
         var box = canvas.getBoundingClientRect();
         aim[0] = Math.max(0, Math.min(aim[0], canvas.clientWidth - 1));
         aim[1] = Math.max(0, Math.min(aim[1], canvas.clientHeight - 1));
-        crosshair.style.left = box.left + aim[0] + 0.5 + "px";
-        crosshair.style.top = box.top + aim[1] + 0.5 + "px";
+        crosshair.style.left = box.left + aim[0] + "px";
+        crosshair.style.top = box.top + aim[1] + "px";
         aimTimer = setTimeout(function () {
             crosshair.hidden = true;
         }, crosshairShown);

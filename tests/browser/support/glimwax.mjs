@@ -395,6 +395,28 @@ export class Glimwax {
     return this.page.getByRole(role, { name, exact: true }).count();
   }
 
+  // The keyboard's crosshair: null while it is hidden, else the canvas point (CSS px)
+  // at its centre.
+  async crosshair() {
+    return this.page.evaluate(({ mark, canvas }) => {
+      const element = document.querySelector(mark);
+      if (element.hidden || getComputedStyle(element).display === 'none') return null;
+      const box = element.getBoundingClientRect();
+      const origin = document.querySelector(canvas).getBoundingClientRect();
+      return { x: Math.floor(box.left + box.width / 2 - origin.left), y: Math.floor(box.top + box.height / 2 - origin.top) };
+    }, { mark: ids.crosshair, canvas: ids.canvas });
+  }
+
+  // Whether an element shows a focus ring now: it matches :focus-visible and its outline
+  // is drawn.
+  async focusRing(selector) {
+    return this.page.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      const style = getComputedStyle(element);
+      return element.matches(':focus-visible') && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+    }, selector);
+  }
+
   async cdp() {
     this.session ??= await this.context.newCDPSession(this.page);
     return this.session;
