@@ -163,9 +163,13 @@ class Script:
             fields = [f[0] for f in fields_of(line)]
             if "VIRTKEY" in fields:
                 fail("the page matches accelerators on the typed character only, not VIRTKEY")
+            key = self.value(fields[0])
+            code, shift = us_key(key)
             entries.append(
                 {
-                    "key": self.value(fields[0]),
+                    "key": key,
+                    "code": code,
+                    "shift": shift,
                     "command": self.value(fields[1]),
                     "alt": "ALT" in fields[2:],
                 }
@@ -205,6 +209,27 @@ class Script:
             if self.words[at + 1 : at + 2] == ["14"] and self.value(word) == group:
                 return os.path.join(self.folder, self.value(self.words[at + 2]))
         fail("the resource script has no icon group %d" % group)
+
+
+# The keys of a US keyboard that type each character, by their names in the browser's
+# KeyboardEvent.code, and whether Shift is held for it: where a layout or a Mac's Option
+# gives a key another character, the page still knows an accelerator by its key.
+US_PUNCTUATION = {
+    "Backquote": "`~", "Minus": "-_", "Equal": "=+", "BracketLeft": "[{", "BracketRight": "]}",
+    "Backslash": "\\|", "Semicolon": ";:", "Quote": "'\"", "Comma": ",<", "Period": ".>",
+    "Slash": "/?", "Digit1": "1!", "Digit2": "2@", "Digit3": "3#", "Digit4": "4$", "Digit5": "5%",
+    "Digit6": "6^", "Digit7": "7&", "Digit8": "8*", "Digit9": "9(", "Digit0": "0)",
+}
+
+
+def us_key(character):
+    """(code, shift) of the US keyboard's key for character, or (None, False)."""
+    if len(character) == 1 and character.isascii() and character.isalpha():
+        return "Key" + character.upper(), character.isupper()
+    for code, typed in US_PUNCTUATION.items():
+        if character in typed:
+            return code, typed.index(character) == 1
+    return None, False
 
 
 def split(words, starts):
@@ -271,6 +296,12 @@ def mnemonic(text):
     return "".join(shown)
 
 
+def key_of(text):
+    """The data-mnemonic attribute of a menu text: its underlined letter, in lower case."""
+    found = re.search(r"&([^&])", text.replace("&&", ""))
+    return ' data-mnemonic="%s"' % html.escape(found.group(1).lower()) if found else ""
+
+
 def plain(text):
     return re.sub(r"&(.)", r"\1", text)
 
@@ -278,19 +309,25 @@ def plain(text):
 def menu_bar(menus, names):
     commands = {value: name for name, value in names.items() if name.startswith("IDM_")}
     lines = []
-    for title, items in menus:
+    # One title in the tab order at a time (the page's script moves it); the items are
+    # reached by the arrows, as on Windows.
+    for index, (title, items) in enumerate(menus):
         menu_id = "menu-" + plain(title).lower()
-        lines.append('<div class="menu">')
+        lines.append('<div class="menu" role="none">')
         lines.append(
             '<button type="button" id="%s" role="menuitem" aria-haspopup="menu" '
-            'aria-expanded="false" aria-controls="%s-items">%s</button>'
-            % (menu_id, menu_id, mnemonic(title))
+            'aria-expanded="false" aria-controls="%s-items" tabindex="%d"%s>%s</button>'
+            % (menu_id, menu_id, 0 if index == 0 else -1, key_of(title), mnemonic(title))
         )
-        lines.append('<div id="%s-items" role="menu" hidden>' % menu_id)
+        lines.append(
+            '<div id="%s-items" role="menu" aria-labelledby="%s" tabindex="-1" hidden>'
+            % (menu_id, menu_id)
+        )
         for text, command in items:
             lines.append(
-                '<button type="button" id="command-%s" role="menuitem" data-command="%d">'
-                "%s</button>" % (commands[command][4:].lower(), command, mnemonic(text))
+                '<button type="button" id="command-%s" role="menuitem" tabindex="-1" '
+                'data-command="%d"%s>%s</button>'
+                % (commands[command][4:].lower(), command, key_of(text), mnemonic(text))
             )
         lines.append("</div></div>")
     return "\n".join(lines)

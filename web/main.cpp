@@ -144,8 +144,16 @@ EMSCRIPTEN_KEEPALIVE void WebPageVisible(int visible) {
     ScheduleTurn();
 }
 
-// The page asks for a paint: a new size, which also gives the world its new extent, or a
-// canvas whose picture the browser dropped. Painted at once, held world or not.
+// How many glyphs the world holds, for the page to tell a screen reader.
+EMSCRIPTEN_KEEPALIVE int WebGlyphCount() {
+    int count = 0;
+    for (Drawable* drawable : drawables) count += drawable != nullptr;
+    return count;
+}
+
+// The page asks for a paint: a new size, a new pixel ratio or a new window colour, which
+// also gives the world its new extent, or a canvas whose picture the browser dropped.
+// Painted at once, held world or not.
 EMSCRIPTEN_KEEPALIVE void WebPaint() {
     if (!quitRequested) PaintCanvas();
 }

@@ -3,14 +3,6 @@
 #include "web/shell.h"
 #include "world/frame.h"
 
-namespace {
-
-// What the Windows paint fills with, GetSysColor(COLOR_WINDOW): white in the default
-// theme, under Wine too.
-constexpr COLORREF windowColour = RGB(255, 255, 255);
-
-}  // namespace
-
 void PaintCanvas() {
     // Drawn straight onto the canvas: the browser shows it only once the script that
     // draws has returned, so no half-drawn tick is ever seen and no off-screen copy is
@@ -18,7 +10,8 @@ void PaintCanvas() {
     LONG width = 0;
     LONG height = 0;
     HDC dc = platform::BeginCanvasPaint(width, height);
-    platform::FillCanvas(dc, windowColour);
+    // What the Windows paint fills with, GetSysColor(COLOR_WINDOW).
+    platform::FillCanvas(dc, platform::WindowColour());
 
     DrawWorld(dc, width, height);
     platform::EndCanvasPaint(dc);

@@ -170,16 +170,22 @@ const keys = [
   { keys: ['Shift+Enter'], scatters: 1, what: 'Enter with Shift' },
   { keys: ['Control+Enter'], scatters: 1, what: 'Enter with Control' },
   { keys: ['Enter'], scatters: 1, what: 'Enter' },
+  { keys: ['NumpadEnter'], scatters: 1, what: 'the keypad\'s Enter' },
+  // Known by what the key is, not by the virtual-key code browsers keep for old pages.
+  { keys: [{ key: 'Enter', code: 'NumpadEnter' }], scatters: 1, what: 'the keypad\'s Enter with no key code' },
+  { keys: [{ key: 'Enter', code: 'Enter' }], scatters: 1, what: 'Enter with no key code' },
+  { keys: [{ key: 'a', code: 'KeyA', keyCode: 13 }], scatters: 0, what: 'a key that only says 13 in its key code' },
 ];
+const named = (key) => (typeof key === 'string' ? key : `${key.key} at ${key.code}`);
 
 for (const { keys: presses, scatters, what } of keys) {
-  pageTest(`${what} (${presses.join(', ')}): ${scatters} scatter${scatters === 1 ? '' : 's'}`, { seed: countingSeed }, async (glimwax) => {
+  pageTest(`${what} (${presses.map(named).join(', ')}): ${scatters} scatter${scatters === 1 ? '' : 's'}`, { seed: countingSeed }, async (glimwax) => {
     const world = new ExpectedWorld(glimwax.seed);
     const glyph = world.release(400, 300);
     await glimwax.click(400, 300);
     await waitForGlyph(glimwax, glyph.fill, 400, 300);
     const counted = await scattersCounted(glimwax, world, async () => {
-      for (const key of presses) await glimwax.press(key);
+      for (const key of presses) await (typeof key === 'string' ? glimwax.press(key) : glimwax.pressAs(key));
     });
     assert.equal(counted.scatters, scatters);
     assert.equal(await glimwax.page.evaluate(() => document.activeElement?.id), 'canvas', 'the keys took the focus off the canvas');

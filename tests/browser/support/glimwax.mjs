@@ -46,7 +46,23 @@ export const ids = {
   aboutText: '#about-text',
   aboutOk: '#about-ok',
   ended: '#ended',
+  crosshair: '#crosshair',
+  pressed: '#pressed',
+  glyphCount: '#glyph-count',
+  windowColour: '#window-colour',
 };
+
+// Keys as a keyboard sends them, for the verbs that send keys without waiting on the
+// page between them: key, code and the virtual-key code browsers still carry.
+const keyboardKeys = {
+  Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
+  Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+  Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+  Alt: { key: 'Alt', code: 'AltLeft', windowsVirtualKeyCode: 18 },
+  Shift: { key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16 },
+  Slash: { key: '/', code: 'Slash', windowsVirtualKeyCode: 191, text: '/' },
+};
+const modifierBits = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
 
 // Generous, for a machine busy with other builds; every wait polls and ends as soon as
 // what it waits for is there.
@@ -404,6 +420,102 @@ export class Glimwax {
 
   async press(key) {
     await this.page.keyboard.press(key);
+  }
+
+  // Keys pressed one after the other as fast as a keyboard sends them, none waiting for
+  // the page to have taken the one before: each 'Key' or 'Alt+Key' of keyboardKeys.
+  async pressTogether(chords) {
+    const cdp = await this.cdp();
+    const sent = [];
+    for (const chord of chords) {
+      const parts = chord.split('+');
+      let modifiers = 0;
+      for (const part of parts) {
+        const key = keyboardKeys[part];
+        assert.ok(key, `no key ${part} among the keys pressTogether sends`);
+        const down = modifierBits[part] !== undefined && part !== parts.at(-1);
+        if (down) modifiers |= modifierBits[part];
+        sent.push(cdp.send('Input.dispatchKeyEvent', { type: down ? 'rawKeyDown' : 'keyDown', modifiers, ...key, text: down ? undefined : key.text }));
+      }
+      for (const part of parts.slice().reverse()) {
+        if (modifierBits[part] !== undefined && part !== parts.at(-1)) modifiers &= ~modifierBits[part];
+        sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers, ...keyboardKeys[part], text: undefined }));
+      }
+    }
+    await Promise.all(sent);
+  }
+
+  // A key whose character and place are given apart, as another layout or a Mac's
+  // Option gives them (Option with the / key types ÷): key, code, the modifiers held
+  // (alt, shift, ctrl) and the virtual-key code the browser reports (0 unless given).
+  async pressAs({ key, code, alt = false, shift = false, ctrl = false, keyCode = 0 }) {
+    const cdp = await this.cdp();
+    const modifiers = (alt ? 1 : 0) | (ctrl ? 2 : 0) | (shift ? 8 : 0);
+    const text = key.length === 1 && !ctrl ? key : undefined;
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', modifiers, key, code, windowsVirtualKeyCode: keyCode, text });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers, key, code, windowsVirtualKeyCode: keyCode });
+  }
+
+  // The id of the element with the focus (its tag where it has none).
+  async focused() {
+    return this.page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName.toLowerCase() || null);
+  }
+
+  // The menu bar as assistive technology reads it: each title's id, aria-expanded and
+  // tab index, the menu shown (its id, null for none) and the focus.
+  async menus() {
+    return this.page.evaluate((selector) => {
+      const titles = [...document.querySelectorAll(`${selector} [aria-haspopup]`)];
+      const shown = [...document.querySelectorAll(`${selector} [role="menu"]`)].filter((menu) => !menu.hidden);
+      return {
+        titles: titles.map((title) => ({ id: title.id, expanded: title.getAttribute('aria-expanded'), tabIndex: title.tabIndex })),
+        shown: shown.map((menu) => menu.id),
+        focus: document.activeElement?.id || null,
+      };
+    }, ids.menubar);
+  }
+
+  // The text colour of an element and the first background colour behind it that is
+  // not transparent, each [r, g, b].
+  async coloursOf(selector) {
+    return this.page.evaluate((selector) => {
+      const rgb = (text) => text.match(/[\d.]+/g).slice(0, 4).map(Number);
+      let element = document.querySelector(selector);
+      const colour = rgb(getComputedStyle(element).color).slice(0, 3);
+      for (; element; element = element.parentElement) {
+        const back = rgb(getComputedStyle(element).backgroundColor);
+        if (back.length < 4 || back[3] > 0) return { colour, background: back.slice(0, 3) };
+      }
+      return { colour, background: [255, 255, 255] };
+    }, selector);
+  }
+
+  // An element by its role and accessible name, as assistive technology finds it: how
+  // many there are.
+  async countByRole(role, name) {
+    return this.page.getByRole(role, { name, exact: true }).count();
+  }
+
+  // The keyboard's crosshair: null while it is hidden, else the canvas point (CSS px)
+  // at its centre.
+  async crosshair() {
+    return this.page.evaluate(({ mark, canvas }) => {
+      const element = document.querySelector(mark);
+      if (element.hidden || getComputedStyle(element).display === 'none') return null;
+      const box = element.getBoundingClientRect();
+      const origin = document.querySelector(canvas).getBoundingClientRect();
+      return { x: Math.floor(box.left + box.width / 2 - origin.left), y: Math.floor(box.top + box.height / 2 - origin.top) };
+    }, { mark: ids.crosshair, canvas: ids.canvas });
+  }
+
+  // Whether an element shows a focus ring now: it matches :focus-visible and its outline
+  // is drawn.
+  async focusRing(selector) {
+    return this.page.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      const style = getComputedStyle(element);
+      return element.matches(':focus-visible') && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+    }, selector);
   }
 
   async cdp() {
