@@ -468,6 +468,72 @@ export class Glimwax {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
+  // Fingers put down together at canvas points (CSS px), each [x, y]; they stay down
+  // until fingersUp.
+  async fingersDown(points) {
+    const cdp = await this.cdp();
+    const box = await this.canvasBox();
+    this.fingers = points.map(([x, y], id) => ({ x: box.x + x + 0.5, y: box.y + y + 0.5, id }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: this.fingers });
+  }
+
+  // The fingers down lifted, together or (apartMs > 0) one after the other.
+  async fingersUp(apartMs = 0) {
+    const cdp = await this.cdp();
+    const fingers = this.fingers ?? [];
+    this.fingers = null;
+    for (let left = fingers.length - 1; apartMs > 0 && left > 0; left -= 1) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: fingers.slice(0, left) });
+      await new Promise((resolved) => setTimeout(resolved, apartMs));
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // Fingers down at canvas points for holdMs, then lifted: a two-finger tap with two
+  // points and a short hold, a two-finger long press with a long one.
+  async touchFingers(points, holdMs, apartMs = 0) {
+    await this.fingersDown(points);
+    await new Promise((resolved) => setTimeout(resolved, holdMs));
+    await this.fingersUp(apartMs);
+  }
+
+  // A pinch at a point of the page (CSS px): two fingers side by side, 20 px either side
+  // of it, spread 4 px a frame to 20 x scaleFactor px, as real touch events (this
+  // Chromium's synthesised pinch gesture zooms no page at all). The browser's touch slop
+  // takes the first few px of it.
+  async pinch(x, y, scaleFactor) {
+    const cdp = await this.cdp();
+    const fingers = (d) => [{ x: x - d, y, id: 0 }, { x: x + d, y, id: 1 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(20) });
+    const steps = Math.ceil((20 * (scaleFactor - 1)) / 4);
+    for (let step = 1; step <= steps; step += 1) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(20 + (20 * (scaleFactor - 1) * step) / steps) });
+      await new Promise((resolved) => setTimeout(resolved, 16));
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    // The zoom settles within a frame or two of the lift.
+    await this.page.evaluate(() => new Promise((resolved) => requestAnimationFrame(() => requestAnimationFrame(resolved))));
+  }
+
+  // How far the page is zoomed by pinching (1: not at all).
+  async pinchScale() {
+    return this.page.evaluate(() => window.visualViewport.scale);
+  }
+
+  // The page as on a Mac: the browser says so (navigator.platform), and the page is
+  // loaded again to see it.
+  async asMac() {
+    const cdp = await this.cdp();
+    const userAgent = await this.page.evaluate(() => navigator.userAgent);
+    await cdp.send('Emulation.setUserAgentOverride', { userAgent, platform: 'MacIntel' });
+    await this.reload();
+  }
+
+  // Whether the mark of a long press that has taken is shown.
+  async pressShown() {
+    return this.page.locator(ids.pressed).isVisible();
+  }
+
   // --- what the page keeps
 
   // Everything the page could have stored: cookies, web storage, databases, caches and
