@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { pagePath, pageTest, sourceDir } from './support/glimwax.mjs';
-import { expectGlyph, waitForGlyph, waitForNoGlyph } from './support/glyphs.mjs';
+import { ids, pagePath, pageTest, sourceDir } from './support/glimwax.mjs';
+import { angleBetween, expectGlyph, follow, motionOf, waitForGlyph, waitForNoGlyph } from './support/glyphs.mjs';
 import { around } from './support/pixels.mjs';
 
 const touch = { hasTouch: true };
@@ -168,4 +168,107 @@ pageTest('a tap on the menu bar beside the canvas releases nothing, or on the ca
   const near = around(300, 400, 25);
   const releases = await glimwax.waitForPicture((p) => (p.locate(after.fill, near) ? 2 : p.locate(tapped.fill, near) ? 1 : null), 'the glyph of the tap after the one on the menu bar', { box: near });
   if (releases === 2) expectGlyph(await glimwax.picture(), tapped, x, 0, box);
+});
+
+// Two fingers: a tap reverses every glyph, a long press scatters them; neither also
+// releases or removes one, and a press shows a mark once it has taken. The glyph moves,
+// so its heading tells a reverse; the colour of the glyph released afterwards tells
+// whether anything drew (a release, or a scatter's heading).
+const twoFingers = [
+  { what: 'a two-finger tap reverses every glyph', hold: 80, act: (w) => w.reverse(), turn: 180 },
+  { what: 'a two-finger tap lifted one finger after the other reverses every glyph', hold: 80, apart: 60, act: (w) => w.reverse(), turn: 180 },
+  { what: 'a two-finger long press scatters every glyph', hold: 800, act: (w) => w.scatter(), mark: true },
+];
+
+const movingSeed = findSeed((w) => {
+  const glyph = w.release(0, 0);
+  if (glyph.speed < 30 || !distinct(glyph.fill)) return false;
+  const plain = w.peekRelease().fill;
+  const old = glyph.heading;
+  w.scatter();
+  const turned = angleBetween(w.glyphs[0].heading, old);
+  return turned >= 60 && turned <= 150 && distinct(plain, [glyph.fill]) && distinct(w.peekRelease().fill, [glyph.fill, plain]);
+});
+
+for (const { what, hold, apart = 0, act, turn, mark } of twoFingers) {
+  pageTest(`${what}, and releases and removes none`, { ...touch, seed: movingSeed }, async (glimwax) => {
+    const world = new ExpectedWorld(glimwax.seed);
+    const glyph = world.release(300, 300);
+    await glimwax.tap(300, 300);
+    const start = await waitForGlyph(glimwax, glyph.fill, 300, 300);
+    const before = motionOf(await follow(glimwax, glyph.fill, 600, start));
+
+    const heading = world.glyphs[0].heading;
+    act(world);
+    const points = [[600, 200], [660, 230]];
+    await glimwax.fingersDown(points);
+    if (mark) {
+      await glimwax.page.locator(ids.pressed).waitFor({ timeout: 3000 });
+      assert.ok(await glimwax.pressShown(), 'no mark while the long press is held');
+    } else {
+      await new Promise((resolved) => setTimeout(resolved, hold));
+    }
+    await glimwax.fingersUp(apart);
+    await glimwax.waitForChanges(2);
+
+    const after = motionOf(await follow(glimwax, glyph.fill, 900));
+    const expected = turn === undefined ? world.glyphs[0].heading : (heading + turn) % 360;
+    assert.ok(angleBetween(after.heading, expected) <= 12, `heading ${after.heading.toFixed(1)}, not ${expected} (it was ${before.heading.toFixed(1)})`);
+    // Nothing released at either finger, and the glyph released next is the one drawn
+    // next: only the gesture's own draws came before it.
+    const picture = await glimwax.picture();
+    for (const [x, y] of points) assert.equal(picture.countOther([255, 255, 255], around(x, y, 12)), 0, `something at the finger (${x}, ${y})`);
+    const next = world.release(150, 500);
+    await glimwax.tap(150, 500);
+    await waitForGlyph(glimwax, next.fill, 150, 500, 25, 'the glyph drawn next, at the tap after the two fingers');
+  });
+}
+
+pageTest('a long press shows a mark once it has taken, and not before', { ...touch, seed: seedOf('rest') }, async (glimwax) => {
+  const glyph = new ExpectedWorld(glimwax.seed).release(200, 200);
+  await glimwax.tap(200, 200);
+  await waitForGlyph(glimwax, glyph.fill, 200, 200);
+  await glimwax.fingersDown([[500, 300]]);
+  assert.equal(await glimwax.pressShown(), false, 'a mark at once');
+  await glimwax.page.locator(ids.pressed).waitFor({ timeout: 3000 });
+  await waitForNoGlyph(glimwax, glyph.fill, 'the glyph to go at the long press');
+  await glimwax.fingersUp();
+  await glimwax.page.locator(ids.pressed).waitFor({ state: 'hidden', timeout: 3000 });
+});
+
+// Beyond the canvas the page takes no touch from the browser. A pinch needs room for two
+// fingers side by side: the About box over the page has it, the 18 px menu bar not (in
+// this Chromium a pinch there, its fingers 9 px from the canvas, zooms nothing, though
+// the bar's touches are the browser's as the computed touch-action says).
+pageTest('a pinch zooms the page over the About box, though not on the canvas', { ...touch, isMobile: true, viewport: { width: 412, height: 800 } }, async (glimwax) => {
+  const { page } = glimwax;
+  const box = await glimwax.canvasBox();
+  await glimwax.pinch({ x: box.x + 200, y: box.y + 300 }, 40, 200);
+  assert.equal((await glimwax.view()).scale, 1, 'a pinch on the canvas zoomed the page');
+  const actions = await page.evaluate(() => ['html', 'body', '#menubar', '#menu-file', '#about', '#canvas'].map((s) => getComputedStyle(document.querySelector(s)).touchAction));
+  assert.deepEqual(actions, ['auto', 'auto', 'auto', 'auto', 'auto', 'none'], 'touch-action of the page, the bar, the box and the canvas');
+
+  await glimwax.press('Alt+Slash');
+  await page.locator(`${ids.aboutBox}[open]`).waitFor();
+  const about = await page.locator(ids.aboutBox).boundingBox();
+  await glimwax.pinch({ x: about.x + about.width / 2, y: about.y + about.height / 2 }, 40, 200);
+  const scale = (await glimwax.view()).scale;
+  assert.ok(scale > 1.5, `a pinch over the About box zoomed to ${scale}`);
+});
+
+pageTest('on a Mac, Ctrl with a click removes the newest glyph as a right click does', { seed: seedOf('rest', 'rest', 'any') }, async (glimwax) => {
+  await glimwax.asMac();
+  const world = new ExpectedWorld(glimwax.seed);
+  const [older, newer] = [world.release(200, 200), world.release(400, 300)];
+  for (const glyph of [older, newer]) {
+    await glimwax.click(glyph.x, glyph.y);
+    await waitForGlyph(glimwax, glyph.fill, glyph.x, glyph.y);
+  }
+  const at = await glimwax.pagePoint(600, 400);
+  await glimwax.page.keyboard.down('Control');
+  await glimwax.page.mouse.click(at.x, at.y);
+  await glimwax.page.keyboard.up('Control');
+  await waitForNoGlyph(glimwax, newer.fill, 'the newest glyph to go at Ctrl with a click');
+  assert.ok((await glimwax.picture()).locate(older.fill), 'the older glyph went too');
+  assert.equal((await glimwax.picture()).countOther([255, 255, 255], around(600, 400, 12)), 0, 'Ctrl with a click released a glyph');
 });

@@ -686,6 +686,49 @@ export class Glimwax {
     }
   }
 
+  // Fingers put down together at canvas points (CSS px), each [x, y]; they stay down
+  // until fingersUp.
+  async fingersDown(points) {
+    const cdp = await this.cdp();
+    const box = await this.canvasBox();
+    this.fingers = points.map(([x, y], id) => ({ x: box.x + x + 0.5, y: box.y + y + 0.5, id }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: this.fingers });
+  }
+
+  // The fingers down lifted, together or (apartMs > 0) one after the other.
+  async fingersUp(apartMs = 0) {
+    const cdp = await this.cdp();
+    const fingers = this.fingers ?? [];
+    this.fingers = null;
+    for (let left = fingers.length - 1; apartMs > 0 && left > 0; left -= 1) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: fingers.slice(0, left) });
+      await new Promise((resolved) => setTimeout(resolved, apartMs));
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // Fingers down at canvas points for holdMs, then lifted: a two-finger tap with two
+  // points and a short hold, a two-finger long press with a long one.
+  async touchFingers(points, holdMs, apartMs = 0) {
+    await this.fingersDown(points);
+    await new Promise((resolved) => setTimeout(resolved, holdMs));
+    await this.fingersUp(apartMs);
+  }
+
+  // The page as on a Mac: the browser says so (navigator.platform), and the page is
+  // loaded again to see it.
+  async asMac() {
+    const cdp = await this.cdp();
+    const userAgent = await this.page.evaluate(() => navigator.userAgent);
+    await cdp.send('Emulation.setUserAgentOverride', { userAgent, platform: 'MacIntel' });
+    await this.reload();
+  }
+
+  // Whether the mark of a long press that has taken is shown.
+  async pressShown() {
+    return this.page.locator(ids.pressed).isVisible();
+  }
+
   // --- what the page keeps
 
   // Everything the page could have stored: cookies, web storage, databases, caches and
