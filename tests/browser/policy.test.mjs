@@ -83,6 +83,8 @@ pageTest('the page runs under its policy without one violation', { seed: moving 
   await glimwax.waitFor(`${ids.aboutBox}[open]`);
   await glimwax.clickOn(ids.aboutOk);
   await glimwax.clickOn(ids.fileMenu);
+  // One Escape closes the menu, a second leaves the menu bar.
+  await glimwax.press('Escape');
   await glimwax.press('Escape');
   await glimwax.resize(640, 480);
   await glimwax.waitForChanges(3);
