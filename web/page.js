@@ -429,7 +429,9 @@ var Module = (function () {
     }
 
     function touchStart(event) {
-        event.preventDefault();
+        // A touch the browser already gives to scrolling cannot be cancelled (a tap the
+        // browser moved onto the canvas from beside it): asking would only be refused.
+        if (event.cancelable) event.preventDefault();
         focusCanvas(false);
         if (menuLoop) {
             leaveMenus(false);
