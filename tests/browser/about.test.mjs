@@ -150,9 +150,11 @@ pageTest('"/" and "?" without Alt open nothing', { seed }, async (glimwax) => {
 // the whole time puts it. (The page is told it is hidden as a browser tells it.)
 pageTest('a hidden page paints nothing and asks for no timer; shown again, the glyph is where the time puts it', { seed, watchTimers: true }, async (glimwax) => {
   await expectHeldStill(glimwax, async (held) => {
+    // Held from the moment it is hidden; the timers it asked for before (the count of
+    // glyphs it says a second after a change) may still run out.
     await glimwax.setPageHidden(true);
-    const quiet = await glimwax.waitForNoTimers('the page\'s timers to stop once it was hidden');
     await held();
+    const quiet = await glimwax.waitForNoTimers('the page\'s timers to stop once it was hidden');
     await expectStill(glimwax, 1000, 'the page was hidden');
     const asked = (await glimwax.timerLog()).calls.filter((call) => call.at > quiet.now);
     assert.deepEqual(asked, [], 'the hidden page asked for timers');
@@ -174,16 +176,18 @@ function contrast(a, b) {
 }
 
 pageTest('the About box is a modal dialog named by its caption, described by its text, and Tab stays on OK', async (glimwax) => {
-  const { page } = glimwax;
   await glimwax.press('Alt+Slash');
-  await page.locator(`${ids.aboutBox}[open]`).waitFor();
-  const caption = (await page.locator(ids.aboutCaption).textContent()).trim();
+  await glimwax.waitFor(`${ids.aboutBox}[open]`);
+  const caption = (await glimwax.textOf(ids.aboutCaption)).trim();
   assert.equal(await glimwax.countByRole('dialog', caption), 1, `no dialog named "${caption}"`);
-  const described = await page.locator(ids.aboutBox).evaluate((box) => ({
-    modal: box.matches(':modal'),
-    description: box.getAttribute('aria-describedby').split(' ').map((id) => document.getElementById(id).textContent.trim()),
-  }));
-  const texts = [(await page.locator(ids.aboutVersion).textContent()).trim(), (await page.locator(ids.aboutText).textContent()).trim()];
+  const described = await glimwax.evaluate((selector) => {
+    const box = document.querySelector(selector);
+    return {
+      modal: box.matches(':modal'),
+      description: box.getAttribute('aria-describedby').split(' ').map((id) => document.getElementById(id).textContent.trim()),
+    };
+  }, ids.aboutBox);
+  const texts = [(await glimwax.textOf(ids.aboutVersion)).trim(), (await glimwax.textOf(ids.aboutText)).trim()];
   assert.deepEqual(described, { modal: true, description: texts });
   for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Tab']) {
     await glimwax.press(key);
@@ -200,18 +204,17 @@ pageTest('the About box is a modal dialog named by its caption, described by its
 // Alt+/ together, so the page has no time between them.
 for (const closer of ['Escape', 'Enter']) {
   pageTest(`Alt+/ straight after ${closer} closes the About box opens it again, every time`, async (glimwax) => {
-    const { page } = glimwax;
     await glimwax.press('Alt+Slash');
-    await page.locator(`${ids.aboutBox}[open]`).waitFor();
+    await glimwax.waitFor(`${ids.aboutBox}[open]`);
     const rounds = 20;
     let lost = 0;
     for (let round = 0; round < rounds; round += 1) {
       await glimwax.pressTogether([closer, 'Alt+Slash']);
-      const open = await page.locator(`${ids.aboutBox}[open]`).waitFor({ timeout: 1000 }).then(() => true, () => false);
+      const open = await glimwax.waitFor(`${ids.aboutBox}[open]`, 'shown', { timeout: 1000 }).then(() => true, () => false);
       if (!open) {
         lost += 1;
         await glimwax.press('Alt+Slash');
-        await page.locator(`${ids.aboutBox}[open]`).waitFor();
+        await glimwax.waitFor(`${ids.aboutBox}[open]`);
       }
     }
     assert.equal(lost, 0, `Alt+/ was lost ${lost} times in ${rounds} straight after ${closer}`);

@@ -12,36 +12,29 @@ import { readResources } from './support/resources.mjs';
 
 const { title } = readResources(sourceDir);
 
-// What the page shows as text now, a line each; hidden elements show nothing.
-const shownLines = (page) => page.evaluate(() => document.body.innerText.split('\n').map((line) => line.trim()).filter(Boolean));
-
 const cannotRun = [
   { name: 'with script turned off', options: { javaScriptEnabled: false }, says: [/needs JavaScript/, /turned off/, /Turn it on/, /another browser/] },
-  { name: 'without WebAssembly', options: { webAssembly: false, starts: false }, says: [/cannot start/, /needs WebAssembly/, /Open the page in/] },
+  { name: 'without WebAssembly', options: { webAssembly: false, start: false }, says: [/cannot start/, /needs WebAssembly/, /Open the page in/] },
   {
     // As in a browser without the policy's 'wasm-unsafe-eval': it refuses to compile the
     // program.
     name: 'under a policy that does not let it compile the program',
-    options: { policy: "script-src 'unsafe-inline'", starts: false },
+    options: { policy: "script-src 'unsafe-inline'", start: false },
     says: [/cannot start/, /needs WebAssembly/, /Open the page in/],
   },
 ];
 
 for (const { name, options, says } of cannotRun) {
   pageTest(`${name}, the page says why the program cannot run and what to use instead`, options, async (glimwax) => {
-    const { page } = glimwax;
     // The one line, once the page has settled on it (the start fails asynchronously).
-    const lines = await page.waitForFunction(
-      () => {
-        const shown = document.body.innerText.split('\n').map((line) => line.trim()).filter(Boolean);
-        return shown.length === 1 && shown[0].length > 40 ? shown : null;
-      },
-      null,
-      { timeout: 10000 },
-    ).then((handle) => handle.jsonValue()).catch(async () => assert.fail(`the page shows ${JSON.stringify(await shownLines(page))}, not one line saying why it cannot run`));
+    let lines = await glimwax.shownLines();
+    for (const deadline = Date.now() + 10000; !(lines.length === 1 && lines[0].length > 40); lines = await glimwax.shownLines()) {
+      if (Date.now() > deadline) assert.fail(`the page shows ${JSON.stringify(lines)}, not one line saying why it cannot run`);
+      await new Promise((resolved) => setTimeout(resolved, 20));
+    }
     assert.ok(lines[0].startsWith(title), `"${lines[0]}" does not name ${title}`);
     for (const word of says) assert.match(lines[0], word);
-    for (const selector of [ids.menubar, ids.canvas]) assert.equal(await page.locator(selector).isVisible(), false, `${selector} shows over the message`);
+    for (const selector of [ids.menubar, ids.canvas]) assert.equal(await glimwax.isShown(selector), false, `${selector} shows over the message`);
   });
 }
 
@@ -51,36 +44,32 @@ const holds = [
   { name: 'while the world runs', hold: async () => {}, release: async () => {} },
   {
     name: 'with the About box open',
-    hold: async (page) => {
-      await page.click(ids.helpMenu);
-      await page.click(ids.about);
-      await page.locator(`${ids.aboutBox}[open]`).waitFor();
+    hold: async (glimwax) => {
+      await glimwax.openMenu('Help');
+      await glimwax.clickOn(ids.about);
+      await glimwax.waitFor(`${ids.aboutBox}[open]`);
     },
-    release: (page) => page.keyboard.press('Escape'),
+    release: (glimwax) => glimwax.press('Escape'),
   },
   {
     name: 'with the File menu open',
-    hold: async (page) => {
-      await page.click(ids.fileMenu);
-      await page.locator(`${ids.fileItems}:not([hidden])`).waitFor();
-    },
-    release: (page) => page.keyboard.press('Escape'),
+    hold: (glimwax) => glimwax.openMenu('File'),
+    release: (glimwax) => glimwax.press('Escape'),
   },
 ];
 
 for (const { name, hold, release } of holds) {
   pageTest(`a lost canvas context is painted again as soon as it is restored, ${name}`, { seed }, async (glimwax) => {
-    const { page } = glimwax;
     const glyph = new ExpectedWorld(seed).release(300, 200);
     await glimwax.click(300, 200);
     await waitForGlyph(glimwax, glyph.fill, 300, 200);
-    await hold(page);
+    await hold(glimwax);
 
     await glimwax.loseCanvasContext();
     const lost = await glimwax.picture();
     assert.equal(lost.at(0, 0)[3], 0, 'the canvas kept its picture through the loss: the test dropped nothing');
     await glimwax.restoreCanvasContext();
     await glimwax.waitForPicture((p) => p.at(0, 0)[3] === 255 && p.at(p.width - 1, p.height - 1)[3] === 255 && p.locate(glyph.fill), `the picture painted again after the context came back, ${name}`);
-    await release(page);
+    await release(glimwax);
   });
 }

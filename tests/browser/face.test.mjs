@@ -8,23 +8,23 @@ import { labelInk } from './support/glyphs.mjs';
 import { around, white } from './support/pixels.mjs';
 
 const browsers = [
-  { without: 'FontFace', beforePage: () => delete window.FontFace },
+  { without: 'FontFace', preload: () => delete window.FontFace },
   {
     without: 'the face, its data refused',
-    beforePage: () => {
+    preload: () => {
       FontFace.prototype.load = () => Promise.reject(new DOMException('refused', 'SyntaxError'));
     },
   },
   {
     without: 'the face, its loading never settled',
-    beforePage: () => {
+    preload: () => {
       FontFace.prototype.load = () => new Promise(() => {});
     },
   },
 ];
 
-for (const { without, beforePage } of browsers) {
-  pageTest(`without ${without} the page starts, takes a click and labels the glyph`, { beforePage }, async (glimwax) => {
+for (const { without, preload } of browsers) {
+  pageTest(`without ${without} the page starts, takes a click and labels the glyph`, { preloads: [preload] }, async (glimwax) => {
     // The harness has waited for the first paint; the glyph comes at the next tick.
     const [x, y] = [300, 200];
     await glimwax.click(x, y);

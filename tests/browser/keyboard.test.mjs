@@ -88,7 +88,6 @@ pageTest('the canvas shows a focus ring when the keyboard brings the focus, none
 });
 
 pageTest('a whole session by keyboard alone, with no pointer', { seed: resting(2) }, async (glimwax) => {
-  const { page } = glimwax;
   const world = new ExpectedWorld(glimwax.seed);
   const open = async (keys, shown, focus) => {
     for (const key of keys) await glimwax.press(key);
@@ -105,10 +104,10 @@ pageTest('a whole session by keyboard alone, with no pointer', { seed: resting(2
   for (const closer of ['Enter', 'Escape']) {
     await open(['Alt+h'], ['menu-help-items'], 'command-about');
     await glimwax.press('Enter');
-    await page.locator(`${ids.aboutBox}[open]`).waitFor();
+    await glimwax.waitFor(`${ids.aboutBox}[open]`);
     assert.equal(await glimwax.focused(), 'about-ok');
     await glimwax.press(closer);
-    await page.locator(`${ids.aboutBox}:not([open])`).waitFor({ state: 'attached' });
+    await glimwax.waitFor(`${ids.aboutBox}:not([open])`, 'attached');
     assert.equal(await glimwax.focused(), 'canvas', `the focus after ${closer} closed the About box`);
   }
 
@@ -125,6 +124,6 @@ pageTest('a whole session by keyboard alone, with no pointer', { seed: resting(2
 
   await open(['Alt+f'], ['menu-file-items'], 'command-exit');
   await glimwax.press('Enter');
-  await page.locator(ids.ended).waitFor();
+  await glimwax.waitFor(ids.ended);
   assert.equal(await glimwax.focused(), 'ended', 'the end does not have the focus');
 });

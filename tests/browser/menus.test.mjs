@@ -95,11 +95,11 @@ for (const { keys, about, ended, what } of choices) {
   pageTest(`a menu item chosen by keyboard: ${what}`, async (glimwax) => {
     for (const key of keys) await glimwax.press(key);
     if (about) {
-      await glimwax.page.locator(`${ids.aboutBox}[open]`).waitFor({ timeout: 5000 });
+      await glimwax.waitFor(`${ids.aboutBox}[open]`, 'shown', { timeout: 5000 });
       assert.equal(await glimwax.focused(), 'about-ok');
     }
     if (ended) {
-      await glimwax.page.locator(ids.ended).waitFor({ timeout: 5000 });
+      await glimwax.waitFor(ids.ended, 'shown', { timeout: 5000 });
       assert.equal(await glimwax.focused(), 'ended', 'the end does not have the focus');
     }
     assert.deepEqual((await glimwax.menus()).shown, [], 'a menu stayed open after the choice');
@@ -145,13 +145,13 @@ pageTest('the world stands still while the menu bar has the focus, and Space and
 });
 
 pageTest('a press on the menu bar\'s empty area leaves the focus where it was, or leaves an open menu for the canvas', async (glimwax) => {
-  const strip = await glimwax.page.locator(ids.menubar).boundingBox();
+  const strip = await glimwax.boxOf(ids.menubar);
   const empty = [strip.x + strip.width - 20, strip.y + strip.height / 2];
-  await glimwax.page.mouse.click(...empty);
+  await glimwax.clickPage(...empty);
   assert.equal(await glimwax.focused(), 'canvas');
   // In the menu loop it is a press outside the menus: it leaves them, for the canvas.
   await walk(glimwax, [['Alt+f', inMenu('command-exit', 'menu-file')]]);
-  await glimwax.page.mouse.click(...empty);
+  await glimwax.clickPage(...empty);
   assert.deepEqual(await stateOf(glimwax), atCanvas);
 });
 
@@ -170,7 +170,7 @@ for (const { key, opens, what } of layouts) {
   pageTest(`known by the key's place as well as its character: ${what}`, async (glimwax) => {
     await glimwax.pressAs(key);
     if (opens === 'about') {
-      await glimwax.page.locator(`${ids.aboutBox}[open]`).waitFor({ timeout: 5000 });
+      await glimwax.waitFor(`${ids.aboutBox}[open]`, 'shown', { timeout: 5000 });
     } else {
       assert.deepEqual((await glimwax.menus()).shown, [opens]);
     }

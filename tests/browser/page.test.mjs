@@ -11,22 +11,8 @@ import { mnemonicOf, readResources, shownText } from './support/resources.mjs';
 
 const resources = readResources(sourceDir);
 
-// What the page shows as text now, a line each: the text of each shown element that
-// holds text of its own (a menu item with its underlined letter is one line); hidden
-// elements show nothing. Walked in the DOM, as the engines' innerText puts lines apart
-// each in its own way (WebKit's joins an open menu's title and items in one line).
-const shownLines = (glimwax) =>
-  glimwax.evaluate(() => {
-    const lines = [];
-    const walk = (element) => {
-      if (element.getClientRects().length === 0 || getComputedStyle(element).visibility === 'hidden') return;
-      const own = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
-      if (own) lines.push(element.textContent.replace(/\s+/g, ' ').trim());
-      else for (const child of element.children) walk(child);
-    };
-    walk(document.body);
-    return lines;
-  });
+// What the page shows as text now, a line each (the harness walks the DOM for it).
+const shownLines = (glimwax) => glimwax.shownLines();
 
 pageTest('the page\'s title, menus, accelerators and About box are the resource script\'s', async (glimwax) => {
   assert.equal(await glimwax.title(), resources.title);

@@ -132,7 +132,7 @@ pageTest('a finger that moves releases and removes nothing, and neither drag, pi
   await glimwax.swipe(swipeAt, -100, -300);
   await glimwax.waitForChanges(1);
   assert.deepEqual(await glimwax.view(), { ...unmoved, scale: 3 }, 'a swipe on the canvas panned the page zoomed in');
-  glimwax.forgiveProblems(noted, /Ignored attempt to cancel a touch(start|move|end) event with cancelable=false/);
+  await glimwax.forgiveProblems((line) => !/Ignored attempt to cancel a touch(start|move|end) event with cancelable=false/.test(line), { from: noted });
 });
 
 // The top-left corner touches the File menu's title, to which the browser's touch
@@ -203,7 +203,7 @@ for (const { what, hold, apart = 0, act, turn, mark } of twoFingers) {
     const points = [[600, 200], [660, 230]];
     await glimwax.fingersDown(points);
     if (mark) {
-      await glimwax.page.locator(ids.pressed).waitFor({ timeout: 3000 });
+      await glimwax.waitFor(ids.pressed, 'shown', { timeout: 3000 });
       assert.ok(await glimwax.pressShown(), 'no mark while the long press is held');
     } else {
       await new Promise((resolved) => setTimeout(resolved, hold));
@@ -230,10 +230,10 @@ pageTest('a long press shows a mark once it has taken, and not before', { ...tou
   await waitForGlyph(glimwax, glyph.fill, 200, 200);
   await glimwax.fingersDown([[500, 300]]);
   assert.equal(await glimwax.pressShown(), false, 'a mark at once');
-  await glimwax.page.locator(ids.pressed).waitFor({ timeout: 3000 });
+  await glimwax.waitFor(ids.pressed, 'shown', { timeout: 3000 });
   await waitForNoGlyph(glimwax, glyph.fill, 'the glyph to go at the long press');
   await glimwax.fingersUp();
-  await glimwax.page.locator(ids.pressed).waitFor({ state: 'hidden', timeout: 3000 });
+  await glimwax.waitFor(ids.pressed, 'hidden', { timeout: 3000 });
 });
 
 // Beyond the canvas the page takes no touch from the browser. A pinch needs room for two
@@ -241,16 +241,15 @@ pageTest('a long press shows a mark once it has taken, and not before', { ...tou
 // this Chromium a pinch there, its fingers 9 px from the canvas, zooms nothing, though
 // the bar's touches are the browser's as the computed touch-action says).
 pageTest('a pinch zooms the page over the About box, though not on the canvas', { ...touch, isMobile: true, viewport: { width: 412, height: 800 } }, async (glimwax) => {
-  const { page } = glimwax;
   const box = await glimwax.canvasBox();
   await glimwax.pinch({ x: box.x + 200, y: box.y + 300 }, 40, 200);
   assert.equal((await glimwax.view()).scale, 1, 'a pinch on the canvas zoomed the page');
-  const actions = await page.evaluate(() => ['html', 'body', '#menubar', '#menu-file', '#about', '#canvas'].map((s) => getComputedStyle(document.querySelector(s)).touchAction));
+  const actions = await glimwax.evaluate(() => ['html', 'body', '#menubar', '#menu-file', '#about', '#canvas'].map((s) => getComputedStyle(document.querySelector(s)).touchAction));
   assert.deepEqual(actions, ['auto', 'auto', 'auto', 'auto', 'auto', 'none'], 'touch-action of the page, the bar, the box and the canvas');
 
   await glimwax.press('Alt+Slash');
-  await page.locator(`${ids.aboutBox}[open]`).waitFor();
-  const about = await page.locator(ids.aboutBox).boundingBox();
+  await glimwax.waitFor(`${ids.aboutBox}[open]`);
+  const about = await glimwax.boxOf(ids.aboutBox);
   await glimwax.pinch({ x: about.x + about.width / 2, y: about.y + about.height / 2 }, 40, 200);
   const scale = (await glimwax.view()).scale;
   assert.ok(scale > 1.5, `a pinch over the About box zoomed to ${scale}`);
@@ -265,9 +264,9 @@ pageTest('on a Mac, Ctrl with a click removes the newest glyph as a right click 
     await waitForGlyph(glimwax, glyph.fill, glyph.x, glyph.y);
   }
   const at = await glimwax.pagePoint(600, 400);
-  await glimwax.page.keyboard.down('Control');
-  await glimwax.page.mouse.click(at.x, at.y);
-  await glimwax.page.keyboard.up('Control');
+  await glimwax.keyDown('Control');
+  await glimwax.clickPage(at.x, at.y);
+  await glimwax.keyUp('Control');
   await waitForNoGlyph(glimwax, newer.fill, 'the newest glyph to go at Ctrl with a click');
   assert.ok((await glimwax.picture()).locate(older.fill), 'the older glyph went too');
   assert.equal((await glimwax.picture()).countOther([255, 255, 255], around(600, 400, 12)), 0, 'Ctrl with a click released a glyph');

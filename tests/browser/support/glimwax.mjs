@@ -49,6 +49,10 @@ export const ids = {
   aboutText: '#about-text',
   aboutOk: '#about-ok',
   ended: '#ended',
+  crosshair: '#crosshair',
+  pressed: '#pressed',
+  glyphCount: '#glyph-count',
+  windowColour: '#window-colour',
 };
 
 // Generous, for a machine busy with other builds; every wait polls and ends as soon as
@@ -56,6 +60,50 @@ export const ids = {
 export const patience = Number(process.env.GLIMWAX_BROWSER_PATIENCE ?? 10000);
 
 const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
+
+// The page's timers and keys as the page sees them, noted by a preload (it runs outside
+// the page's policy, as any instrumentation does): each setTimeout, setInterval and
+// requestAnimationFrame asked for and each callback run, with the number then pending,
+// and each keydown, all on the page's own clock (performance.now()).
+function watchTimers() {
+  const log = { calls: [], runs: [], keydowns: [] };
+  const pending = new Set();
+  const wrap = (name, clearName) => {
+    const real = window[name];
+    const clear = window[clearName];
+    window[name] = function (callback, ...rest) {
+      let key = null;
+      const run = function (...args) {
+        if (name !== 'setInterval') pending.delete(key);
+        log.runs.push({ name, at: performance.now(), pending: pending.size });
+        return callback.apply(this, args);
+      };
+      key = `${name} ${real.call(window, typeof callback === 'function' ? run : callback, ...rest)}`;
+      pending.add(key);
+      log.calls.push({ name, at: performance.now(), pending: pending.size });
+      return Number(key.split(' ')[1]);
+    };
+    window[clearName] = function (id) {
+      pending.delete(`${name} ${id}`);
+      return clear.call(window, id);
+    };
+  };
+  wrap('setTimeout', 'clearTimeout');
+  wrap('setInterval', 'clearInterval');
+  wrap('requestAnimationFrame', 'cancelAnimationFrame');
+  window.addEventListener('keydown', () => log.keydowns.push(performance.now()), true);
+  Object.defineProperty(window, 'glimwaxTimers', { value: () => ({ ...log, now: performance.now(), pending: pending.size }) });
+}
+
+// A browser without WebAssembly.
+function withoutWebAssembly() {
+  delete window.WebAssembly;
+}
+
+// The browser of a Mac, as the page asks for it.
+function onAMac() {
+  Object.defineProperty(Navigator.prototype, 'platform', { configurable: true, get: () => 'MacIntel' });
+}
 
 // Why this engine cannot do a thing a test needs, or null when it can.
 export function cannot(need) {
@@ -70,9 +118,12 @@ export class Unsupported extends Error {}
 // them and ended after the last.
 let shared = null;
 async function harness(mounts) {
-  if (shared) return shared;
   for (const file of Object.values(mounts)) {
     assert.ok(fs.existsSync(file), `${file} is missing: build the web preset first (cmake --build --preset web)`);
+  }
+  if (shared) {
+    for (const [url, file] of Object.entries(mounts)) shared.server.mount(url, path.dirname(file));
+    return shared;
   }
   const server = await serve(Object.fromEntries(Object.entries(mounts).map(([url, file]) => [url, path.dirname(file)])));
   let engine;
@@ -96,7 +147,12 @@ after(async () => {
 
 // What a session's options need of the engine, besides what the test names in needs.
 function needsOf(options) {
-  return [...(options.needs ?? []), ...(options.hasTouch ? ['touch'] : []), ...(options.isMobile ? ['mobile'] : [])];
+  return [
+    ...(options.needs ?? []),
+    ...(options.hasTouch ? ['touch'] : []),
+    ...(options.isMobile ? ['mobile'] : []),
+    ...(options.javaScriptEnabled === false ? ['scriptOff'] : []),
+  ];
 }
 
 // test() for one session with the page: opens it, runs body(glimwax, t), then checks
@@ -105,7 +161,12 @@ function needsOf(options) {
 //   hasTouch, isMobile, needs (what else the engine must do: 'cdp', 'touch', ...),
 //   timeout (ms), page (URL path; the program's page by default), mounts, from ('disk'
 //   opens the page, or file, from disk), start (false: do not wait for the first paint),
-//   preloads (functions run in every document before the page's script).
+//   preloads (functions run in every document before the page's script, each time it
+//   loads: to take something away from the browser, say), watchTimers (true: the page's
+//   timers noted from before its first script on, for timerLog());
+//   for a browser that cannot run the program: javaScriptEnabled (false: script off; no
+//   wait for a start), webAssembly (false: none in the page), policy (a content
+//   security policy the page's HTML arrives with, beside its own).
 export function pageTest(name, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
   const skip = needsOf(options).map(cannot).find(Boolean);
@@ -148,6 +209,7 @@ export class Glimwax {
       server,
     };
     const seen = { problems: [], requests: [], console: [] };
+    server.policy = options.policy ?? null;
     const session = await engine.session(options, seen);
     const glimwax = new Glimwax(engine, session, server, seen, options);
     try {
@@ -190,9 +252,12 @@ export class Glimwax {
 
   async #start(options) {
     if (this.seed !== null) await this.session.holdCalendar(this.seed * 1000);
+    // After the calendar's own: the page's calls are noted, not the clock's.
+    if (options.watchTimers) await this.session.preload(watchTimers);
+    if (options.webAssembly === false) await this.session.preload(withoutWebAssembly);
     for (const fn of options.preloads ?? []) await this.session.preload(fn);
     this.url = (await this.session.goto(this.url)) ?? this.url;
-    if (options.start === false) return;
+    if (options.start === false || options.javaScriptEnabled === false) return;
     await this.waitForStart();
     if (this.seed !== null) await this.session.releaseCalendar();
   }
@@ -239,6 +304,7 @@ export class Glimwax {
     if (this.closed) return;
     this.closed = true;
     await this.session.close().catch(() => {});
+    this.server.policy = null;
   }
 
   // Brings problems, requests and consoleLines up to date: in the engines that see them
@@ -249,10 +315,10 @@ export class Glimwax {
   }
 
   // Problems the test itself caused and expects, taken off the list: filter(line) true
-  // for those to keep.
-  async forgiveProblems(filter) {
+  // for those to keep; from: only those noted since problems.length was from.
+  async forgiveProblems(filter, { from = 0 } = {}) {
     await this.collect();
-    this.seen.problems = this.seen.problems.filter(filter);
+    this.seen.problems = [...this.seen.problems.slice(0, from), ...this.seen.problems.slice(from).filter(filter)];
   }
 
   // An address of the page's own: on its server, or (from disk) the page's file itself.
@@ -345,19 +411,208 @@ export class Glimwax {
   }
 
   // Waits until an element matching selector is 'shown' (the default), 'attached' (there,
-  // shown or not) or 'gone'.
-  async waitFor(selector, state = 'shown') {
-    const states = { shown: (e) => e?.shown, attached: (e) => e !== null, gone: (e) => e === null };
-    const deadline = Date.now() + patience;
+  // shown or not), 'hidden' (not shown, or not there) or 'gone'.
+  async waitFor(selector, state = 'shown', { timeout = patience } = {}) {
+    const states = { shown: (e) => e?.shown, attached: (e) => e !== null, hidden: (e) => !e?.shown, gone: (e) => e === null };
+    assert.ok(states[state], `waitFor knows the states ${Object.keys(states).join(', ')}, not ${state}`);
+    const deadline = Date.now() + timeout;
     for (;;) {
       if (states[state](await this.element(selector))) return;
-      if (Date.now() > deadline) assert.fail(`waited ${patience} ms for ${selector} to be ${state}`);
+      if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${selector} to be ${state}`);
       await sleep(20);
     }
   }
 
   async title() {
     return this.evaluate(() => document.title);
+  }
+
+  // What the page shows as text now, a line each: the text of each shown element that
+  // holds text of its own (a menu item with its underlined letter is one line); hidden
+  // elements show nothing. Walked in the DOM, as the engines' innerText puts lines apart
+  // each in its own way (WebKit's joins an open menu's title and items in one line).
+  async shownLines() {
+    return this.evaluate(() => {
+      const lines = [];
+      const walk = (element) => {
+        if (element.getClientRects().length === 0 || getComputedStyle(element).visibility === 'hidden') return;
+        const own = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
+        if (own) lines.push(element.textContent.replace(/\s+/g, ' ').trim());
+        else for (const child of element.children) walk(child);
+      };
+      walk(document.body);
+      return lines;
+    });
+  }
+
+  // The id of the element with the focus (its tag where it has none).
+  async focused() {
+    return this.evaluate(() => document.activeElement?.id || document.activeElement?.tagName.toLowerCase() || null);
+  }
+
+  // The menu bar as assistive technology reads it: each title's id, aria-expanded and
+  // tab index, the menu shown (its id, null for none) and the focus.
+  async menus() {
+    return this.evaluate((selector) => {
+      const titles = [...document.querySelectorAll(`${selector} [aria-haspopup]`)];
+      const shown = [...document.querySelectorAll(`${selector} [role="menu"]`)].filter((menu) => !menu.hidden);
+      return {
+        titles: titles.map((title) => ({ id: title.id, expanded: title.getAttribute('aria-expanded'), tabIndex: title.tabIndex })),
+        shown: shown.map((menu) => menu.id),
+        focus: document.activeElement?.id || null,
+      };
+    }, ids.menubar);
+  }
+
+  // A drop-down of the menu bar opened by a click on its title: 'File' or 'Help'.
+  async openMenu(menu) {
+    const [title, items] = { File: [ids.fileMenu, ids.fileItems], Help: [ids.helpMenu, ids.helpItems] }[menu];
+    await this.clickOn(title);
+    await this.waitFor(`${items}:not([hidden])`);
+  }
+
+  // Whether a drop-down is open ('File' or 'Help'), and whether the About box is.
+  async menuIsOpen(menu) {
+    return this.isShown(`${{ File: ids.fileItems, Help: ids.helpItems }[menu]}:not([hidden])`);
+  }
+
+  async aboutBoxIsOpen() {
+    return this.evaluate((selector) => document.querySelector(selector) !== null, `${ids.aboutBox}[open]`);
+  }
+
+  // The text colour of an element and the first background colour behind it that is
+  // not transparent, each [r, g, b].
+  async coloursOf(selector) {
+    return this.evaluate((selector) => {
+      const rgb = (text) => text.match(/[\d.]+/g).slice(0, 4).map(Number);
+      let element = document.querySelector(selector);
+      const colour = rgb(getComputedStyle(element).color).slice(0, 3);
+      for (; element; element = element.parentElement) {
+        const back = rgb(getComputedStyle(element).backgroundColor);
+        if (back.length < 4 || back[3] > 0) return { colour, background: back.slice(0, 3) };
+      }
+      return { colour, background: [255, 255, 255] };
+    }, selector);
+  }
+
+  // How many elements have this role and accessible name (exactly), as the browser's
+  // own accessibility tree gives them to assistive technology.
+  async countByRole(role, name) {
+    return this.session.countByRole(role, name);
+  }
+
+  // The keyboard's crosshair: null while it is hidden, else the canvas point (CSS px)
+  // at its centre.
+  async crosshair() {
+    return this.evaluate(({ mark, canvas }) => {
+      const element = document.querySelector(mark);
+      if (element.hidden || getComputedStyle(element).display === 'none') return null;
+      const box = element.getBoundingClientRect();
+      const origin = document.querySelector(canvas).getBoundingClientRect();
+      return { x: Math.floor(box.left + box.width / 2 - origin.left), y: Math.floor(box.top + box.height / 2 - origin.top) };
+    }, { mark: ids.crosshair, canvas: ids.canvas });
+  }
+
+  // Whether an element shows a focus ring now: it matches :focus-visible and its outline
+  // is drawn.
+  async focusRing(selector) {
+    return this.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      const style = getComputedStyle(element);
+      return element.matches(':focus-visible') && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+    }, selector);
+  }
+
+  // Whether the mark of a long press that has taken is shown.
+  async pressShown() {
+    return this.isShown(ids.pressed);
+  }
+
+  // The page told that it is hidden, as when its tab goes to the background or the
+  // window is minimised, or shown again: the document's visibility and its event.
+  async setPageHidden(hidden) {
+    await this.evaluate((hidden) => {
+      for (const [name, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
+        Object.defineProperty(document, name, { configurable: true, get: () => value });
+      }
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+  }
+
+  // What the page's timers did (a session opened with watchTimers): calls and runs, each
+  // { name, at, pending }, the keydowns' times, the timers pending now and the page's
+  // clock now, all in ms of the page's performance.now().
+  async timerLog() {
+    const log = await this.evaluate(() => window.glimwaxTimers?.() ?? null);
+    assert.ok(log, 'the page\'s timers are not watched: open the session with watchTimers');
+    return log;
+  }
+
+  // Waits until the page has no timer pending, and returns the log then.
+  async waitForNoTimers(what) {
+    const deadline = Date.now() + patience;
+    for (;;) {
+      const log = await this.timerLog();
+      if (log.pending === 0) return log;
+      assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what}; ${log.pending} timer(s) still pending`);
+      await sleep(20);
+    }
+  }
+
+  // How far the page is zoomed and scrolled: the visual viewport's scale and place, and
+  // the document's scroll.
+  async view() {
+    return this.evaluate(() => ({
+      scale: window.visualViewport.scale,
+      left: window.visualViewport.pageLeft,
+      top: window.visualViewport.pageTop,
+      scrollX: window.scrollX,
+      scrollY: window.scrollY,
+    }));
+  }
+
+  // Another page of the server in this session (a URL path), or, with none, the
+  // program's page again, started as the session started it.
+  async visit(urlPath = null) {
+    if (urlPath !== null) {
+      await this.collect();
+      await this.session.goto(this.server.origin + urlPath);
+      return;
+    }
+    await this.collect();
+    if (this.seed !== null) await this.session.holdCalendar(this.seed * 1000);
+    await this.session.goto(this.url);
+    await this.waitForStart();
+    if (this.seed !== null) await this.session.releaseCalendar();
+  }
+
+  // The page as in a Mac's browser (navigator.platform), loaded again to see it.
+  async asMac() {
+    await this.preload(onAMac);
+    await this.reload();
+  }
+
+  // What the fixture page (tests/browser/fixture) painted: its world's glyphs, once the
+  // paint is done.
+  async fixtureWorld() {
+    return this.waitUntil(() => window.fixtureWorld, null, 'the fixture world drawn');
+  }
+
+  // The canvas's context lost, as a browser loses it with the GPU: contextlost, and the
+  // backing store dropped (a new width empties it). restoreCanvasContext gives it back,
+  // empty, with contextrestored.
+  async loseCanvasContext() {
+    await this.evaluate((selector) => {
+      const canvas = document.querySelector(selector);
+      canvas.dispatchEvent(new Event('contextlost', { cancelable: true }));
+      const width = canvas.width;
+      canvas.width = 0;
+      canvas.width = width;
+    }, ids.canvas);
+  }
+
+  async restoreCanvasContext() {
+    await this.evaluate((selector) => document.querySelector(selector).dispatchEvent(new Event('contextrestored')), ids.canvas);
   }
 
   // The document's address now.
@@ -400,7 +655,9 @@ export class Glimwax {
         const packed = new Uint8Array(new Uint32Array(runs).buffer);
         let text = '';
         for (let i = 0; i < packed.length; i += 0x8000) text += String.fromCharCode.apply(null, packed.subarray(i, i + 0x8000));
-        return { width, height, left, top, scale, canvasWidth: canvas.width, canvasHeight: canvas.height, runs: btoa(text) };
+        // When the pixels were read, by the page's clock, which the program's ticks keep.
+        const time = performance.now();
+        return { width, height, left, top, scale, canvasWidth: canvas.width, canvasHeight: canvas.height, runs: btoa(text), time };
       },
       { selector: ids.canvas, box },
     );
@@ -414,6 +671,7 @@ export class Glimwax {
     const picture = new Picture(part.width, part.height, Buffer.from(pixels.buffer), Math.round(part.scale * 1000) / 1000, part.left, part.top);
     picture.canvasWidth = part.canvasWidth;
     picture.canvasHeight = part.canvasHeight;
+    picture.time = part.time;
     return picture;
   }
 
@@ -490,10 +748,43 @@ export class Glimwax {
     await this.session.holdKey(key, repeats);
   }
 
+  // A key put down and kept down, and later let go: by the names press takes ('Enter',
+  // 'Space', 'Control', ...). A click meanwhile carries a modifier kept down.
+  async keyDown(key) {
+    await this.session.keyDown(key);
+  }
+
+  async keyUp(key) {
+    await this.session.keyUp(key);
+  }
+
+  // Keys pressed one after the other as fast as a keyboard sends them, none waiting for
+  // the page to have taken the one before: each a name or combination press takes.
+  async pressTogether(chords) {
+    await this.session.pressTogether(chords);
+  }
+
+  // A key whose character and place are given apart, as another layout or a Mac's
+  // Option gives them (Option with the / key types ÷): key, code, the modifiers held
+  // (alt, shift, ctrl) and the virtual-key code the browser reports (0 unless given).
+  async pressAs({ key, code, alt = false, shift = false, ctrl = false, keyCode = 0 }) {
+    this.#need('keyPlace');
+    await this.session.pressAs({ key, code, alt, shift, ctrl, keyCode });
+  }
+
   async tap(x, y) {
     this.#need('touch');
     const at = await this.pagePoint(x, y);
     await this.session.tap(at.x, at.y);
+  }
+
+  // A tap at exactly (x, y) of the canvas, CSS px, fractions and all: where within a
+  // pixel the finger lands (a touch's point has fractions, a mouse's has none here).
+  async tapPoint(x, y) {
+    this.#need('touch');
+    this.#need('touchFractions');
+    const box = await this.canvasBox();
+    await this.session.tap(box.x + x, box.y + y);
   }
 
   // A tap at a point of the page (CSS px from the viewport's corner).
@@ -509,6 +800,58 @@ export class Glimwax {
     const box = await this.canvasBox();
     const point = ([px, py]) => ({ x: box.x + px + 0.5, y: box.y + py + 0.5 });
     await this.session.touch([point([x, y]), ...moves.map(point)], holdMs);
+  }
+
+  // Fingers put down together at canvas points (CSS px), each [x, y]; they stay down
+  // until fingersUp.
+  async fingersDown(points) {
+    this.#need('touch');
+    const box = await this.canvasBox();
+    await this.session.fingersDown(points.map(([x, y]) => ({ x: box.x + x + 0.5, y: box.y + y + 0.5 })));
+  }
+
+  // The fingers down lifted, together or (apartMs > 0) one after the other, the last
+  // put down first.
+  async fingersUp(apartMs = 0) {
+    await this.session.fingersUp(apartMs);
+  }
+
+  // Fingers down at canvas points for holdMs, then lifted: a two-finger tap with two
+  // points and a short hold, a two-finger long press with a long one.
+  async touchFingers(points, holdMs, apartMs = 0) {
+    await this.fingersDown(points);
+    await sleep(holdMs);
+    await this.fingersUp(apartMs);
+  }
+
+  // Fingers moved together along paths of page points (CSS px of the window, not of the
+  // canvas), each path a finger's [{x, y}, ...] of the same length: down at the first
+  // points, through the rest, lifted at the last.
+  async #gesture(paths) {
+    this.#need('touch');
+    await this.session.gesture(paths);
+  }
+
+  // Two fingers put down either side of a page point, from px apart along a row, moved
+  // in steps to to px apart and lifted: a pinch that spreads them.
+  async pinch(at, from, to, steps = 10) {
+    const gap = (i) => from + ((to - from) * i) / steps;
+    const steps0 = [...Array(steps + 1).keys()];
+    await this.#gesture([
+      steps0.map((i) => ({ x: at.x - gap(i) / 2, y: at.y })),
+      steps0.map((i) => ({ x: at.x + gap(i) / 2, y: at.y })),
+    ]);
+  }
+
+  // One finger put down at a page point and dragged by (dx, dy) in steps: a swipe.
+  async swipe(at, dx, dy, steps = 10) {
+    await this.#gesture([[...Array(steps + 1).keys()].map((i) => ({ x: at.x + (dx * i) / steps, y: at.y + (dy * i) / steps }))]);
+  }
+
+  // The page zoomed in as a pinch leaves it, from its top-left corner.
+  async zoomPage(scale) {
+    this.#need('zoom');
+    await this.session.zoomPage(scale);
   }
 
   // The browser window made to give the page this viewport (CSS px).

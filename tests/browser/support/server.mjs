@@ -1,7 +1,8 @@
 // A static file server on 127.0.0.1 and a free port, for the page and nothing else:
 // GET and HEAD of files under the folders it is given, every request noted, so a test
 // can tell what the page asked for. A harness may set rewrite(urlPath, html) to serve
-// its own copy of the HTML pages (the WebKit session's, with its preloads).
+// its own copy of the HTML pages (the WebKit session's, with its preloads), and policy
+// to serve them with a content security policy besides their own.
 import fs from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
@@ -35,12 +36,14 @@ export async function serve(mounts) {
       return;
     }
     let body = await fs.readFile(file);
-    if (served.rewrite && path.extname(file) === '.html') body = Buffer.from(served.rewrite(url.pathname, body.toString('utf8')), 'utf8');
+    const html = path.extname(file) === '.html';
+    if (served.rewrite && html) body = Buffer.from(served.rewrite(url.pathname, body.toString('utf8')), 'utf8');
     entry.status = 200;
     response.writeHead(200, {
       'content-type': types[path.extname(file)] ?? 'application/octet-stream',
       'content-length': body.length,
       'cache-control': 'no-store',
+      ...(served.policy && html ? { 'content-security-policy': served.policy } : {}),
     });
     response.end(request.method === 'HEAD' ? undefined : body);
   });
@@ -52,6 +55,7 @@ export async function serve(mounts) {
   const served = {
     origin: `http://127.0.0.1:${port}`,
     rewrite: null,
+    policy: null,
     requests,
     mount(prefix, folder) {
       mounts[prefix] ??= folder;

@@ -10,6 +10,21 @@ import { chromiumOptions, chromiumPath } from '../chromium.mjs';
 
 export const cannot = {};
 
+// Keys as a keyboard sends them through the protocol, for the verbs that send keys
+// without waiting on the page between them: key, code and the virtual-key code browsers
+// still carry.
+const keyboardKeys = {
+  Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
+  Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+  Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+  Alt: { key: 'Alt', code: 'AltLeft', windowsVirtualKeyCode: 18 },
+  Shift: { key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16 },
+  Slash: { key: '/', code: 'Slash', windowsVirtualKeyCode: 191, text: '/' },
+};
+const modifierBits = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
+// The keys keyDown and keyUp send as the browser's own key events, with their text.
+const cdpKeys = { Enter: keyboardKeys.Enter, Space: keyboardKeys.Space };
+
 export async function launch() {
   let playwright;
   try {
@@ -34,6 +49,7 @@ class ChromiumSession {
       deviceScaleFactor: options.deviceScaleFactor,
       hasTouch: options.hasTouch,
       isMobile: options.isMobile,
+      javaScriptEnabled: options.javaScriptEnabled ?? true,
       serviceWorkers: 'allow',
     });
     return new ChromiumSession(context, seen);
@@ -109,16 +125,57 @@ class ChromiumSession {
   }
 
   async holdKey(key, repeats) {
-    const keys = {
-      Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
-      Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
-    };
+    const keys = cdpKeys;
     assert.ok(keys[key], `holdKey knows Enter and Space, not ${key}`);
     const cdp = await this.cdp();
     const sent = [];
     for (let i = 0; i <= repeats; i += 1) sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...keys[key], autoRepeat: i > 0 }));
     sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...keys[key], text: undefined }));
     await Promise.all(sent);
+  }
+
+  async keyDown(key) {
+    if (cdpKeys[key]) await (await this.cdp()).send('Input.dispatchKeyEvent', { type: 'keyDown', ...cdpKeys[key] });
+    else await this.page.keyboard.down(key);
+  }
+
+  async keyUp(key) {
+    if (cdpKeys[key]) await (await this.cdp()).send('Input.dispatchKeyEvent', { type: 'keyUp', ...cdpKeys[key], text: undefined });
+    else await this.page.keyboard.up(key);
+  }
+
+  // Every key event sent before the first is answered.
+  async pressTogether(chords) {
+    const cdp = await this.cdp();
+    const sent = [];
+    for (const chord of chords) {
+      const parts = chord.split('+');
+      let modifiers = 0;
+      for (const part of parts) {
+        const key = keyboardKeys[part];
+        assert.ok(key, `no key ${part} among the keys pressTogether sends`);
+        const down = modifierBits[part] !== undefined && part !== parts.at(-1);
+        if (down) modifiers |= modifierBits[part];
+        sent.push(cdp.send('Input.dispatchKeyEvent', { type: down ? 'rawKeyDown' : 'keyDown', modifiers, ...key, text: down ? undefined : key.text }));
+      }
+      for (const part of parts.slice().reverse()) {
+        if (modifierBits[part] !== undefined && part !== parts.at(-1)) modifiers &= ~modifierBits[part];
+        sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers, ...keyboardKeys[part], text: undefined }));
+      }
+    }
+    await Promise.all(sent);
+  }
+
+  async pressAs({ key, code, alt, shift, ctrl, keyCode }) {
+    const cdp = await this.cdp();
+    const modifiers = (alt ? 1 : 0) | (ctrl ? 2 : 0) | (shift ? 8 : 0);
+    const text = key.length === 1 && !ctrl ? key : undefined;
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', modifiers, key, code, windowsVirtualKeyCode: keyCode, text });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers, key, code, windowsVirtualKeyCode: keyCode });
+  }
+
+  async countByRole(role, name) {
+    return this.page.getByRole(role, { name, exact: true }).count();
   }
 
   async tap(x, y) {
@@ -132,6 +189,34 @@ class ChromiumSession {
     for (const move of moves) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [move] });
     await new Promise((resolved) => setTimeout(resolved, holdMs));
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  async fingersDown(points) {
+    this.fingers = points.map(({ x, y }, id) => ({ x, y, id }));
+    await (await this.cdp()).send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: this.fingers });
+  }
+
+  async fingersUp(apartMs) {
+    const cdp = await this.cdp();
+    const fingers = this.fingers ?? [];
+    this.fingers = null;
+    for (let left = fingers.length - 1; apartMs > 0 && left > 0; left -= 1) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: fingers.slice(0, left) });
+      await new Promise((resolved) => setTimeout(resolved, apartMs));
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  async gesture(paths) {
+    const cdp = await this.cdp();
+    const at = (i) => paths.map((path, id) => ({ ...path[i], id }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(0) });
+    for (let i = 1; i < paths[0].length; i += 1) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(i) });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  async zoomPage(scale) {
+    await (await this.cdp()).send('Emulation.setPageScaleFactor', { pageScaleFactor: scale });
   }
 
   async resize(width, height) {

@@ -18,6 +18,9 @@ export const firefoxPath = process.env.GLIMWAX_FIREFOX ?? '/usr/bin/firefox-esr'
 export const cannot = {
   cdp: 'Firefox is driven over WebDriver BiDi; the DevTools protocol is Chromium\'s',
   mobile: 'WebDriver BiDi gives Firefox no mobile viewport (no meta viewport zoom)',
+  zoom: 'WebDriver BiDi cannot set the page\'s zoom as a pinch leaves it (a phone\'s visual viewport)',
+  keyPlace: 'WebDriver key actions send a key by its character; its place (code) and key code follow from it, so no key of another layout or a Mac\'s Option can be sent',
+  touchFractions: 'Firefox takes a finger at whole CSS pixels, so where within a pixel a tap lands cannot be chosen',
   browserState: 'puppeteer over BiDi reads no browser storage state; the page\'s own storage is checked instead',
 };
 
@@ -44,6 +47,7 @@ class FirefoxSession {
     const page = await context.newPage();
     const session = new FirefoxSession(context, page, seen);
     await page.setViewport({ width: options.viewport.width, height: options.viewport.height, deviceScaleFactor: options.deviceScaleFactor, hasTouch: options.hasTouch });
+    if (options.javaScriptEnabled === false) await page.setJavaScriptEnabled(false);
     return session;
   }
 
@@ -128,6 +132,25 @@ class FirefoxSession {
     await this.#actions([{ type: 'key', id: 'glimwax-keys', actions: [...actions, { type: 'keyUp', value }] }]);
   }
 
+  async keyDown(key) {
+    await this.#actions([{ type: 'key', id: 'glimwax-keys', actions: webDriverKeys(key).map((value) => ({ type: 'keyDown', value })) }]);
+  }
+
+  async keyUp(key) {
+    await this.#actions([{ type: 'key', id: 'glimwax-keys', actions: webDriverKeys(key).reverse().map((value) => ({ type: 'keyUp', value })) }]);
+  }
+
+  // One chain of key actions: dispatched in order, none waiting for the page.
+  async pressTogether(chords) {
+    await this.#actions([{ type: 'key', id: 'glimwax-keys', actions: chords.flatMap(pressActions) }]);
+  }
+
+  // The accessibility tree's nodes of that role and name, as BiDi locates them.
+  async countByRole(role, name) {
+    const found = await this.page.mainFrame().browsingContext.locateNodes({ type: 'accessibility', value: { role, name } });
+    return found.length;
+  }
+
   // A finger: pointer actions of the touch type, at whole pixels as the mouse's.
   #finger(actions) {
     return this.#actions([{ type: 'pointer', id: 'glimwax-finger', parameters: { pointerType: 'touch' }, actions }]);
@@ -147,6 +170,33 @@ class FirefoxSession {
     for (const move of moves) await this.#finger([FirefoxSession.#at(move)]);
     await new Promise((resolved) => setTimeout(resolved, holdMs));
     await this.#finger([{ type: 'pointerUp', button: 0 }]);
+  }
+
+  // Each finger its own touch pointer, all in one chain: down in the same tick.
+  async fingersDown(points) {
+    this.fingers = points.map((_, i) => `glimwax-finger-${i}`);
+    await this.#actions(points.map((point, i) => ({
+      type: 'pointer', id: this.fingers[i], parameters: { pointerType: 'touch' },
+      actions: [FirefoxSession.#at(point), { type: 'pointerDown', button: 0 }],
+    })));
+  }
+
+  async fingersUp(apartMs) {
+    const fingers = this.fingers ?? [];
+    this.fingers = null;
+    const up = (ids) => this.#actions(ids.map((id) => ({ type: 'pointer', id, parameters: { pointerType: 'touch' }, actions: [{ type: 'pointerUp', button: 0 }] })));
+    if (apartMs <= 0) return up(fingers);
+    for (let left = fingers.length - 1; left >= 0; left -= 1) {
+      await up([fingers[left]]);
+      if (left > 0) await new Promise((resolved) => setTimeout(resolved, apartMs));
+    }
+  }
+
+  async gesture(paths) {
+    await this.#actions(paths.map((path, i) => ({
+      type: 'pointer', id: `glimwax-finger-${i}`, parameters: { pointerType: 'touch' },
+      actions: [FirefoxSession.#at(path[0]), { type: 'pointerDown', button: 0 }, ...path.slice(1).map((point) => ({ ...FirefoxSession.#at(point), duration: 16 })), { type: 'pointerUp', button: 0 }],
+    })));
   }
 
   async resize(width, height) {
