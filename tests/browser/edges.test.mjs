@@ -21,10 +21,13 @@ const cannotRun = [
     name: 'under a policy that does not let it compile the program',
     options: { policy: "script-src 'unsafe-inline'", start: false },
     says: [/cannot start/, /needs WebAssembly/, /Open the page in/],
+    // The refusal itself, which some engines report as an error of the page: the test's
+    // own doing.
+    provoked: /Content.Security.Policy.*(WebAssembly|wasm-unsafe-eval)/,
   },
 ];
 
-for (const { name, options, says } of cannotRun) {
+for (const { name, options, says, provoked } of cannotRun) {
   pageTest(`${name}, the page says why the program cannot run and what to use instead`, options, async (glimwax) => {
     // The one line, once the page has settled on it (the start fails asynchronously).
     let lines = await glimwax.shownLines();
@@ -35,6 +38,7 @@ for (const { name, options, says } of cannotRun) {
     assert.ok(lines[0].startsWith(title), `"${lines[0]}" does not name ${title}`);
     for (const word of says) assert.match(lines[0], word);
     for (const selector of [ids.menubar, ids.canvas]) assert.equal(await glimwax.isShown(selector), false, `${selector} shows over the message`);
+    if (provoked) await glimwax.forgiveProblems((line) => !provoked.test(line));
   });
 }
 

@@ -32,12 +32,23 @@ export async function launch() {
     throw new Error('puppeteer-core is not installed: run `npm ci` at the repository root (scripts/setup does it). ' + error.message);
   }
   assert.ok(fs.existsSync(firefoxPath), `no Firefox at ${firefoxPath}: scripts/setup installs Debian's firefox-esr`);
-  const browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath, headless: true, protocol: 'webDriverBiDi' });
+  const start = (prefs = {}) => puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath, headless: true, protocol: 'webDriverBiDi', extraPrefsFirefox: prefs });
+  const browser = await start();
+  // Script off is a preference of the whole browser here (this Firefox's BiDi has no
+  // command for one page): a second browser for the sessions that ask for it.
+  let scriptless = null;
   return {
     name: 'firefox',
     version: await browser.version(),
-    session: (options, seen) => FirefoxSession.open(browser, options, seen),
-    close: () => browser.close(),
+    async session(options, seen) {
+      if (options.javaScriptEnabled !== false) return FirefoxSession.open(browser, options, seen);
+      scriptless ??= start({ 'javascript.enabled': false });
+      return FirefoxSession.open(await scriptless, options, seen);
+    },
+    async close() {
+      await browser.close();
+      if (scriptless) await (await scriptless).close();
+    },
   };
 }
 
@@ -47,7 +58,6 @@ class FirefoxSession {
     const page = await context.newPage();
     const session = new FirefoxSession(context, page, seen);
     await page.setViewport({ width: options.viewport.width, height: options.viewport.height, deviceScaleFactor: options.deviceScaleFactor, hasTouch: options.hasTouch });
-    if (options.javaScriptEnabled === false) await page.setJavaScriptEnabled(false);
     return session;
   }
 
@@ -172,12 +182,15 @@ class FirefoxSession {
     await this.#finger([{ type: 'pointerUp', button: 0 }]);
   }
 
-  // Each finger its own touch pointer, all in one chain: down in the same tick.
+  // Each finger its own touch pointer, all in one chain, one a tick after the other:
+  // fingers put down in one tick reach the page as one touchstart per finger, each
+  // naming every finger as new.
   async fingersDown(points) {
     this.fingers = points.map((_, i) => `glimwax-finger-${i}`);
+    const pause = { type: 'pause', duration: 0 };
     await this.#actions(points.map((point, i) => ({
       type: 'pointer', id: this.fingers[i], parameters: { pointerType: 'touch' },
-      actions: [FirefoxSession.#at(point), { type: 'pointerDown', button: 0 }],
+      actions: [...Array(i).fill(pause), FirefoxSession.#at(point), { type: 'pointerDown', button: 0 }],
     })));
   }
 

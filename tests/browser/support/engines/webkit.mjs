@@ -37,6 +37,9 @@ export const cannot = {
   cdp: 'WebKitGTK is driven over WebDriver; the DevTools protocol is Chromium\'s',
   mobile: 'MiniBrowser has no mobile viewport',
   browserState: 'WebKitWebDriver reads no storage state beyond cookies; the page\'s own storage is checked instead',
+  zoom: 'WebKitWebDriver cannot set the page\'s zoom as a pinch leaves it (a phone\'s visual viewport)',
+  keyPlace: 'WebDriver key actions send a key by its character; its place (code) and key code follow from it, so no key of another layout or a Mac\'s Option can be sent',
+  scriptOff: 'WebKitWebDriver reads the page only through script, so a page with script off cannot be read',
 };
 
 const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
@@ -143,6 +146,10 @@ class WebKitSession {
     const session = new WebKitSession(selenium, webdriver, display, options, seen);
     try {
       session.version = (await webdriver.getCapabilities()).get('browserVersion');
+      // The driver keeps a script's timeout as a timer of the page's own, which a session
+      // that watches the page's timers would count as the page's: none there (a script
+      // that hangs ends with the test's timeout instead).
+      if (options.watchTimers) await webdriver.manage().setTimeouts({ script: null });
       await session.resize(options.viewport.width, options.viewport.height);
     } catch (error) {
       await webdriver.quit().catch(() => {});
@@ -299,6 +306,37 @@ class WebKitSession {
     let actions = this.#actions();
     for (let i = 0; i <= repeats; i += 1) actions = actions.keyDown(value);
     await actions.keyUp(value).perform();
+  }
+
+  async keyDown(key) {
+    let actions = this.#actions();
+    for (const value of webDriverKeys(key)) actions = actions.keyDown(value);
+    await actions.perform();
+  }
+
+  async keyUp(key) {
+    let actions = this.#actions();
+    for (const value of webDriverKeys(key).reverse()) actions = actions.keyUp(value);
+    await actions.perform();
+  }
+
+  // One chain of key actions, in order without a round trip between (the driver spaces
+  // them as it does).
+  async pressTogether(chords) {
+    let actions = this.#actions();
+    for (const { type, value } of chords.flatMap(pressActions)) actions = type === 'keyDown' ? actions.keyDown(value) : actions.keyUp(value);
+    await actions.perform();
+  }
+
+  // The driver's computed role and label of the elements that could have the role.
+  async countByRole(role, name) {
+    const { By } = this.selenium;
+    let count = 0;
+    for (const element of await this.webdriver.findElements(By.css(`[role="${role}"], ${role}`))) {
+      if (!(await element.isDisplayed())) continue;
+      if ((await element.getAriaRole()) === role && (await element.getAccessibleName()) === name) count += 1;
+    }
+    return count;
   }
 
   // The window sized so that the page gets the viewport asked for: the window's frame
