@@ -73,7 +73,7 @@ for (const { release, remove, what } of releasers) {
   });
 }
 
-pageTest('the canvas shows a focus ring when the keyboard brings the focus, none after a click', async (glimwax) => {
+pageTest('the canvas shows a focus ring when the keyboard brings the focus, none after a click', { needs: ['focusVisibleOption'] }, async (glimwax) => {
   await glimwax.click(300, 300);
   assert.equal(await glimwax.focusRing(ids.canvas), false, 'a ring after a click');
   await glimwax.press('F10');

@@ -745,6 +745,7 @@ export class Glimwax {
 
   // A key held down through repeats auto-repeat keydowns, then let go: sent together.
   async holdKey(key, repeats) {
+    if (repeats > 0) this.#need('keyRepeat');
     await this.session.holdKey(key, repeats);
   }
 

@@ -39,7 +39,9 @@ export const cannot = {
   browserState: 'WebKitWebDriver reads no storage state beyond cookies; the page\'s own storage is checked instead',
   zoom: 'WebKitWebDriver cannot set the page\'s zoom as a pinch leaves it (a phone\'s visual viewport)',
   keyPlace: 'WebDriver key actions send a key by its character; its place (code) and key code follow from it, so no key of another layout or a Mac\'s Option can be sent',
-  scriptOff: 'WebKitWebDriver reads the page only through script, so a page with script off cannot be read',
+  keyRepeat: 'WebKitWebDriver sends a key already down once, so a held key has no repeats',
+  focusVisibleOption: 'WebKitGTK ignores focus()\'s focusVisible option, so a focus the keyboard brings shows no ring (the page relies on the option)',
+  scriptOff: 'MiniBrowser turns off either all script, the driver\'s too, which reads the page only through script, or only the page\'s markup scripts, which leaves its noscript hidden as with script on',
 };
 
 const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
