@@ -229,10 +229,19 @@ var Module = (function () {
         document.getElementById(id).hidden = false;
     }
 
+    // The page carries the wasm deflated (tools/make_page.py): a third smaller, which
+    // keeps the one file small. Inflated by the browser's own stream, with no script of
+    // ours in between.
+    function inflate(deflated) {
+        var stream = new Blob([deflated]).stream().pipeThrough(new DecompressionStream("deflate"));
+        return new Response(stream).arrayBuffer();
+    }
+
     // Emscripten's runtime, after this script, starts the program with one call of
     // WebAssembly.instantiate and has no way out should it fail: without WebAssembly,
     // or in a browser that refuses to compile it under the page's policy. That call is
-    // taken here, to say so in the page instead of leaving a dead menu bar.
+    // taken here, to inflate the program first and to say in the page when it cannot
+    // start, instead of leaving a dead menu bar.
     function guardStart() {
         var engine = window.WebAssembly;
         if (!engine) {
@@ -245,10 +254,15 @@ var Module = (function () {
         var instantiate = engine.instantiate;
         engine.instantiate = function (binary, imports) {
             engine.instantiate = instantiate;
-            return instantiate.call(engine, binary, imports).catch(function () {
-                showOnly("cannot-start");
-                return new Promise(function () {}); // the runtime's start never comes
-            });
+            return Promise.resolve(binary)
+                .then(inflate)
+                .then(function (wasm) {
+                    return instantiate.call(engine, wasm, imports);
+                })
+                .catch(function () {
+                    showOnly("cannot-start");
+                    return new Promise(function () {}); // the runtime's start never comes
+                });
         };
     }
 
