@@ -152,9 +152,11 @@ pageTest('"/" and "?" without Alt open nothing', { seed }, async (glimwax) => {
 // the whole time puts it. (The page is told it is hidden as a browser tells it.)
 pageTest('a hidden page paints nothing and asks for no timer; shown again, the glyph is where the time puts it', { seed, watchTimers: true }, async (glimwax) => {
   await expectHeldStill(glimwax, async (held) => {
+    // The hold is timed from the last picture before the page was hidden: the ticks that
+    // fall due from then on are the ones made up once it is shown.
+    await held();
     await glimwax.setPageHidden(true);
     const quiet = await glimwax.waitForNoTimers('the page\'s timers to stop once it was hidden');
-    await held();
     await expectStill(glimwax, 1000, 'the page was hidden');
     const asked = (await glimwax.timerLog()).calls.filter((call) => call.at > quiet.now);
     assert.deepEqual(asked, [], 'the hidden page asked for timers');
