@@ -92,6 +92,23 @@ function(glimwax_wine_session var)
     set(${var}_RUN ${GLIMWAX_WINE_TOOLS}/run ${ARG_PREFIX} ${GLIMWAX_WINEARCH} PARENT_SCOPE)
 endfunction()
 
+# glimwax_gtest_run(VAR NAME [REPORT])
+# VAR: the command that runs the GoogleTest program NAME (followed by whatever runs it
+# and its arguments) and passes only if its report, REPORT (default reports/NAME.json in
+# this folder's build tree, a fresh one each run), shows that every test it lists ran
+# to its end and passed, whatever exit code Wine or node hands back (tools/gtest-run).
+function(glimwax_gtest_run var name)
+    set(report ${CMAKE_CURRENT_BINARY_DIR}/reports/${name}.json)
+    if(ARGC GREATER 2)
+        set(report ${ARGV2})
+    endif()
+    set(command ${PROJECT_SOURCE_DIR}/tools/gtest-run --name ${name})
+    if(GLIMWAX_WINEPREFIX)
+        list(APPEND command --windows-paths)
+    endif()
+    set(${var} ${command} ${report} -- PARENT_SCOPE)
+endfunction()
+
 # glimwax_session_test(NAME LABEL label [SIZE WxH | HEADLESS])
 # The test program NAME, a target of this folder, under Wine in a session of its layer's
 # own (glimwax_wine_session, with the copy in this folder's wineprefix) and ended well
@@ -105,28 +122,38 @@ function(glimwax_session_test name)
             set(kind HEADLESS)
         endif()
         glimwax_wine_session(session PREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix ${kind})
+        glimwax_gtest_run(run ${name})
         add_test(NAME ${name} COMMAND ${session} --time-limit 300 --
-            ${session_RUN} $<TARGET_FILE:${name}> --gtest_color=no)
+            ${run} ${session_RUN} $<TARGET_FILE:${name}> --gtest_color=no)
     else()
-        add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+        glimwax_gtest_run(run ${name})
+        add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${name}> --gtest_color=no)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 600)
 endfunction()
 
-# glimwax_add_gtest(NAME LABEL label SOURCES ... LIBRARIES ...)
+# glimwax_add_gtest(NAME LABEL label SOURCES ... LIBRARIES ... [PROGRAM_ONLY])
 # One test program; natively labelled as given, under Wine or node run through the
-# emulator.
+# emulator. PROGRAM_ONLY: the program alone, for tests that run it otherwise.
 function(glimwax_add_gtest name)
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "PROGRAM_ONLY" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
     if(EMSCRIPTEN)
         # A program for node: the wasm is read from disk and compiled at once (node's
         # fetch cannot load a file path), the exit code is main's, and the heap grows.
+        # The host's file system as it is (NODERAWFS), for the program's report.
         target_link_options(${name} PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
-            -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+            -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1)
     endif()
-    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    if(ARG_PROGRAM_ONLY)
+        return()
+    endif()
+    # CTest puts the emulator (Wine's run, or node) before a program only when the
+    # command is the program itself; here it comes after tools/gtest-run.
+    glimwax_gtest_run(run ${name})
+    add_test(NAME ${name} COMMAND ${run} ${CMAKE_CROSSCOMPILING_EMULATOR}
+        $<TARGET_FILE:${name}> --gtest_color=no)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 600)
     if(GLIMWAX_WINEPREFIX)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)

@@ -67,8 +67,12 @@ EM_JS(void, CanvasBegin, (LONG * size), {
     var ratio = window.devicePixelRatio || 1;
     var width = canvas.clientWidth;
     var height = canvas.clientHeight;
-    var storeWidth = Math.round(width * ratio);
-    var storeHeight = Math.round(height * ratio);
+    // The device pixels the canvas covers, where the page knows them: a store of that
+    // size is shown pixel for pixel, where one rounded from CSS pixels may be resampled.
+    var device = Module["deviceSize"];
+    var box = canvas.getBoundingClientRect();
+    var storeWidth = device ? device[0] : Math.round(box.width * ratio);
+    var storeHeight = device ? device[1] : Math.round(box.height * ratio);
     if (canvas.width != storeWidth) canvas.width = storeWidth;
     if (canvas.height != storeHeight) canvas.height = storeHeight;
     var context = canvas.getContext("2d");
@@ -202,6 +206,11 @@ EM_JS(void, CanvasLine, (double fromX, double fromY, double toX, double toY, int
     context.lineTo(toX, toY);
 });
 
+EM_JS(int, CanvasWindowColour, (), {
+    var colour = Module["windowColour"];
+    return colour === undefined ? 0xffffff : colour;
+});
+
 namespace platform {
 
 // tools/make_labels_face.py writes them into the build tree.
@@ -213,6 +222,11 @@ extern const int labelsFaceCapitals;
 void LoadCanvasFace(void (*ready)()) {
     CanvasLoadFace(labelsFace, static_cast<int>(labelsFaceSize), labelsFaceEm, labelsFaceCapitals,
                    ready);
+}
+
+COLORREF WindowColour() {
+    const unsigned colour = static_cast<unsigned>(CanvasWindowColour());
+    return RGB((colour >> 16) & 0xffu, (colour >> 8) & 0xffu, colour & 0xffu);
 }
 
 HDC BeginCanvasPaint(LONG& width, LONG& height) {

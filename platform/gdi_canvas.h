@@ -14,12 +14,17 @@ namespace platform {
 // are then drawn in the machine's fonts).
 void LoadCanvasFace(void (*ready)());
 
-// Sizes the canvas's backing store to its CSS size times devicePixelRatio and returns a
+// Sizes the canvas's backing store to the device pixels it covers (as the page last saw
+// them, else its CSS size times devicePixelRatio) and returns a
 // device context on it that draws in CSS pixels, with a new device context's defaults:
 // black pen, white brush, DC pen colour black, DC brush colour white, black text on an
 // opaque background. width and height receive the canvas's CSS size, either of which
 // may be 0. Each call starts the context afresh, as a new memory DC does.
 HDC BeginCanvasPaint(LONG& width, LONG& height);
+
+// The system's window colour as the page has it: white in the default theme (as under
+// Wine), the forced colours' window colour when those are on.
+COLORREF WindowColour();
 
 // Fills the whole canvas with colour.
 void FillCanvas(HDC dc, COLORREF colour);

@@ -9,34 +9,40 @@ import { angleBetween, expectGlyph, waitForGlyph } from './support/glyphs.mjs';
 
 const viewport = { width: 1200, height: 720 };
 
-// Where a glyph's fill is over the next while, a picture at a time, until seen(samples)
-// says enough; each sample its centre, or null while it cannot be seen.
-async function watch(glimwax, fill, seen, what) {
+// Where a glyph's fill is over the next while, a picture at a time (of the whole canvas,
+// or of the CSS box given), until seen(samples, times) says enough; each sample its
+// centre, or null while it cannot be seen, and each time when it was taken (ms).
+async function watch(glimwax, fill, seen, what, box = null) {
   const samples = [];
+  const times = [];
   const deadline = Date.now() + patience;
   for (;;) {
-    samples.push((await glimwax.picture()).locate(fill));
-    const verdict = seen(samples);
+    samples.push((await glimwax.picture(box)).locate(fill, box));
+    times.push(Date.now());
+    const verdict = seen(samples, times);
     if (verdict) return verdict;
     assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what}; seen: ${JSON.stringify(samples.map((s) => s && [Math.round(s.x), Math.round(s.y)]))}`);
   }
 }
 
 // Each edge: the heading that crosses it, the axis, where to release, and what crossing
-// means for the centre of the glyph's fill.
+// means for the centre of the glyph's fill; and at twice the pixel density, where the
+// backing store is twice the canvas's size and the extent still the canvas's.
 const edges = [
   { edge: 'right', heading: 90, axis: 'x', start: ({ width, height }) => [width - 25, Math.round(height / 2)] },
   { edge: 'left', heading: 270, axis: 'x', start: ({ height }) => [25, Math.round(height / 2)] },
   { edge: 'bottom', heading: 180, axis: 'y', start: ({ width, height }) => [Math.round(width / 2), height - 25] },
   { edge: 'top', heading: 0, axis: 'y', start: ({ width }) => [Math.round(width / 2), 25] },
+  { edge: 'right', heading: 90, axis: 'x', start: ({ width, height }) => [width - 25, Math.round(height / 2)], deviceScaleFactor: 2 },
 ];
 
-for (const { edge, heading, axis, start } of edges) {
+for (const { edge, heading, axis, start, deviceScaleFactor = 1 } of edges) {
   const seed = findSeed((w) => {
     const g = w.release(0, 0);
     return g.speed >= 40 && angleBetween(g.heading, heading) <= 8 && distinct(g.fill);
   });
-  pageTest(`a glyph that crosses the ${edge} edge comes back in at the opposite one`, { seed, viewport }, async (glimwax) => {
+  const ratio = deviceScaleFactor === 1 ? '' : ` (device pixel ratio ${deviceScaleFactor})`;
+  pageTest(`a glyph that crosses the ${edge} edge comes back in at the opposite one${ratio}`, { seed, viewport, deviceScaleFactor }, async (glimwax) => {
     const box = await glimwax.canvasBox();
     const size = axis === 'x' ? box.width : box.height;
     assert.ok(size > (axis === 'x' ? 1000 : 600), 'the canvas is no bigger than the first extent');
@@ -46,21 +52,29 @@ for (const { edge, heading, axis, start } of edges) {
     await waitForGlyph(glimwax, glyph.fill, x, y);
     const forward = heading === 90 || heading === 180;
     const near = (s, side) => s && (side === 'far' ? s[axis] >= size - 15 : s[axis] <= 14);
-    // Up to the edge it goes towards, then straight in at the other, with nothing between.
+    // Up to the edge it goes towards, then straight in at the other, with nothing between:
+    // no farther than from one edge's band to the other's (29 px) at its speed, at once.
+    // Only the band it travels along is watched: its heading is within 8 degrees of the
+    // axis, and it goes less than 100 px.
     const [to, from] = forward ? ['far', 'near'] : ['near', 'far'];
+    const band = axis === 'x' ? { left: 0, top: y - 40, right: box.width, bottom: y + 41 } : { left: x - 40, top: 0, right: x + 41, bottom: box.height };
     await watch(
       glimwax,
       glyph.fill,
-      (samples) => {
+      (samples, times) => {
         const reached = samples.findIndex((s) => near(s, to));
         if (reached < 0) return null;
         const back = samples.findIndex((s, i) => i > reached && near(s, from));
         if (back < 0) return null;
         const between = samples.slice(reached, back).filter((s) => s && !near(s, to) && !near(s, from));
         assert.deepEqual(between, [], 'the glyph was seen away from both edges while it wrapped');
+        const left = samples.findLastIndex((s, i) => i < back && near(s, to));
+        const gone = times[back] - times[left];
+        assert.ok(gone <= 2000 + (29 * 1000) / glyph.speed, `the glyph took ${gone} ms from the ${edge} edge to the other, at ${glyph.speed} px/s`);
         return true;
       },
       `the glyph to reach the ${edge} edge and come back in at the other`,
+      band,
     );
   });
 }
@@ -104,6 +118,7 @@ pageTest('made narrower, the window moves the edge the glyphs wrap at', { seed: 
       return reached >= 0 && samples.slice(reached).some((s) => s && s.x <= 14);
     },
     `the glyph to wrap at the new right edge, ${width}`,
+    { left: 0, top: 260, right: width, bottom: 341 },
   );
 });
 
@@ -120,9 +135,9 @@ pageTest('a canvas of no height and back stops nothing and loses nothing', { see
   await glimwax.page.waitForTimeout(600);
   await glimwax.page.setViewportSize(viewport);
   const box = await glimwax.canvasBox();
-  const picture = await glimwax.picture();
-  const at = picture.locate(glyph.fill);
-  assert.ok(at, 'the glyph is gone');
+  // The canvas grown back shows the world at the page's next paint, on a busy machine
+  // not at once.
+  const at = await glimwax.waitForPicture((p) => p.locate(glyph.fill), 'the glyph back in view: it is gone');
   assert.ok(at.x >= 0 && at.x < box.width && at.y >= 0 && at.y < box.height);
   // Still ticking: it moves on, and a click still releases.
   await glimwax.waitForPicture((p) => {

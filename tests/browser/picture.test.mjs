@@ -22,20 +22,30 @@ import { boxSlack, centreSlack, labelInk as expectedInk } from './support/labels
 import { Picture } from './support/pixels.mjs';
 
 const picturePage = process.env.GLIMWAX_PICTURE_PAGE ?? path.join(sourceDir, 'build/web/tests/browser/picture.html');
-const gdiPicture = process.env.GLIMWAX_GDI_PICTURE ?? path.join(sourceDir, 'build/windows/tests/render/fixture-world.bmp');
+const windowsTree = process.env.GLIMWAX_WINDOWS_TREE || null;
 const artifacts = process.env.GLIMWAX_ARTIFACTS ?? null;
 
 const options = { mounts: { '/fixture/': picturePage }, page: '/fixture/picture.html', viewport: { width: 1100, height: 400 } };
 
 const describeBox = (box) => (box ? `${box.left}..${box.right} x ${box.top}..${box.bottom}` : 'none');
 
+// The GDI picture: where the windows tree that this web tree names (GLIMWAX_WINDOWS_TREE,
+// which CTest passes; the web preset names the windows preset's) records it in its cache.
+function gdiPicturePath() {
+  const make = `cmake --build ${windowsTree} && ctest --test-dir ${windowsTree} -R fixture_picture_tests`;
+  assert.ok(windowsTree, 'this web tree names no windows tree: configure it with -DGLIMWAX_WINDOWS_TREE=<the windows build tree> (the web preset names build/windows)');
+  const cache = path.join(windowsTree, 'CMakeCache.txt');
+  assert.ok(fs.existsSync(cache), `the windows tree ${windowsTree} is not configured: configure it (cmake --preset windows, for build/windows), then ${make}`);
+  const line = fs.readFileSync(cache, 'utf8').split(/\r?\n/).find((l) => l.startsWith('GLIMWAX_FIXTURE_PICTURE:'));
+  assert.ok(line, `the windows tree ${windowsTree} records no GDI picture (GLIMWAX_FIXTURE_PICTURE in its cache): configure it again`);
+  const picture = line.slice(line.indexOf('=') + 1);
+  assert.ok(fs.existsSync(picture), `no GDI picture of the fixture world at ${picture}: ${make} makes it`);
+  return picture;
+}
+
 // The GDI picture, and the world as the page built and painted it.
 async function fixture(glimwax) {
-  assert.ok(
-    fs.existsSync(gdiPicture),
-    `no GDI picture of the fixture world at ${gdiPicture}: build and test the windows preset first ` +
-      '(cmake --build --preset windows && ctest --preset windows -R fixture_picture_tests); scripts/test runs windows before web',
-  );
+  const gdiPicture = gdiPicturePath();
   const gdi = readBmp(gdiPicture);
   const world = await glimwax.fixtureWorld();
   // The same world: every glyph where the Windows build put it, as the same core with the

@@ -85,16 +85,21 @@ export async function waitForNoGlyph(glimwax, fill, what = null) {
 }
 
 // Follows a glyph by its fill for a while: its position (the centre of its fill pixels)
-// at each picture, with the time the picture was taken.
+// at each picture, with the time the picture was taken by the page's clock (not when it
+// reached us: on a busy machine that comes later by more at one end than the other).
 export async function follow(glimwax, fill, durationMs, start = null) {
   const samples = [];
   const until = Date.now() + durationMs;
   let near = start;
   while (Date.now() < until || samples.length < 2) {
-    const picture = await glimwax.picture(near ? around(near.x, near.y, 40) : null);
-    const at = picture.locate(fill) ?? (near ? (await glimwax.picture()).locate(fill) : null);
+    let picture = await glimwax.picture(near ? around(near.x, near.y, 40) : null);
+    let at = picture.locate(fill);
+    if (!at && near) {
+      picture = await glimwax.picture();
+      at = picture.locate(fill);
+    }
     assert.ok(at, `lost the glyph in ${fill}`);
-    samples.push({ x: at.x, y: at.y, time: Date.now() });
+    samples.push({ x: at.x, y: at.y, time: picture.time });
     near = at;
     await new Promise((resolved) => setTimeout(resolved, 30));
   }
@@ -108,7 +113,7 @@ export async function followAll(glimwax, fills, durationMs) {
   const until = Date.now() + durationMs;
   while (Date.now() < until || tracks[0].length < 2) {
     const picture = await glimwax.picture();
-    const time = Date.now();
+    const { time } = picture;
     for (const [i, fill] of fills.entries()) {
       const at = picture.locate(fill);
       assert.ok(at, `lost the glyph in ${fill}`);
