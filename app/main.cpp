@@ -6,7 +6,7 @@
 #include "app/resource.h"
 #include "app/shell.h"
 #include "entities/name.h"
-#include "world/tick_clock.h"
+#include "world/frame.h"
 #include "world/world.h"
 
 void RegisterMainWindowClass(HINSTANCE instance) {
@@ -42,11 +42,7 @@ void RunFrameLoop(HACCEL accelerators) {
         // Only the window procedure ends the program; a WM_QUIT alone does not.
         if (quitRequested) return;
 
-        std::uint32_t now = platform::GetTickCount();
-        if (TickIsDue(now, lastTickTime)) {
-            // Stored first: the tick hands lastTickTime to every runner.
-            lastTickTime = now;
-            UpdateWorld();
+        if (RunDueTick(platform::GetTickCount())) {
             InvalidateRect(mainWindow, nullptr, TRUE);
             UpdateWindow(mainWindow);
         }

@@ -3,6 +3,7 @@
 
 #include "app/resource.h"
 #include "app/shell.h"
+#include "world/frame.h"
 #include "world/world.h"
 
 namespace {
@@ -14,12 +15,6 @@ void OnPaint(HWND window) {
     GetClientRect(window, &client);
     PaintWorld(target, client);
     EndPaint(window, &paint);
-}
-
-// Only the whole virtual-key code counts: Enter and Space, nothing else.
-void LatchKey(WPARAM key) {
-    if (key == VK_RETURN) enterPressed = 1;
-    if (key == VK_SPACE) spacePressed = 1;
 }
 
 // The position words are signed: left of or above the client area they are negative.
@@ -59,14 +54,7 @@ void PaintWorld(HDC target, const RECT& client) {
     FillRect(memory, &client, background);
     DeleteObject(background);
 
-    // Motion divides by the extent, so an empty client area (a minimised window)
-    // leaves that dimension as it was.
-    if (height > 0) worldHeight = static_cast<std::uint32_t>(height);
-    if (width > 0) worldWidth = static_cast<std::uint32_t>(width);
-
-    // Later slots draw over earlier ones.
-    for (Drawable* drawable : drawables)
-        if (drawable) drawable->Draw(memory);
+    DrawWorld(memory, width, height);
 
     BitBlt(target, client.left, client.top, width, height, memory, 0, 0, SRCCOPY);
 

@@ -40,6 +40,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 glimwax_write_buildinfo(${glimwax_package_text}/BUILDINFO.txt "${glimwax_arch_words}")
 install(FILES ${glimwax_package_text}/README.txt ${glimwax_package_text}/LICENSE.txt
     ${glimwax_package_text}/BUILDINFO.txt DESTINATION . COMPONENT glimwax)
+# The page carries the face its labels are drawn in, and the face's licence asks that
+# its text go with it: FONT-LICENSE.txt, which the build writes into the same folder
+# (platform/CMakeLists.txt).
+if(glimwax_package_arch STREQUAL web)
+    install(FILES ${GLIMWAX_LABELS_FACE_LICENCE} DESTINATION . COMPONENT glimwax)
+endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME glimwax)

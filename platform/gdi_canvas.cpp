@@ -14,6 +14,7 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <cstddef>
 
 struct GdiObjectTag {
     bool isPen;
@@ -66,8 +67,12 @@ EM_JS(void, CanvasBegin, (LONG * size), {
     var ratio = window.devicePixelRatio || 1;
     var width = canvas.clientWidth;
     var height = canvas.clientHeight;
-    var storeWidth = Math.round(width * ratio);
-    var storeHeight = Math.round(height * ratio);
+    // The device pixels the canvas covers, where the page knows them: a store of that
+    // size is shown pixel for pixel, where one rounded from CSS pixels may be resampled.
+    var device = Module["deviceSize"];
+    var box = canvas.getBoundingClientRect();
+    var storeWidth = device ? device[0] : Math.round(box.width * ratio);
+    var storeHeight = device ? device[1] : Math.round(box.height * ratio);
     if (canvas.width != storeWidth) canvas.width = storeWidth;
     if (canvas.height != storeHeight) canvas.height = storeHeight;
     var context = canvas.getContext("2d");
@@ -76,8 +81,11 @@ EM_JS(void, CanvasBegin, (LONG * size), {
     context.lineWidth = 1;
     context.lineCap = "butt";
     context.lineJoin = "miter";
-    context.font = "11px Arial, Liberation Sans, sans-serif";
-    context.textBaseline = "top";
+    context.font = Module["canvasFont"] || "11px Arial, Liberation Sans, sans-serif";
+    context.textBaseline = Module["canvasFont"] ? "alphabetic" : "top";
+    // Letters where their outlines put them, unhinted: the same pixels whatever hinting
+    // the machine's font settings ask for.
+    context.textRendering = "geometricPrecision";
     Module["canvasContext"] = context;
     // What the context's fill and stroke colours are now (a new canvas size starts a
     // new context state), and the colour of the lines held, -1 for none.
@@ -126,13 +134,52 @@ EM_JS(void, CanvasPolygon, (const POINT* points, int count, int fill, int edge),
     context.stroke();
 });
 
+using FaceReady = void (*)();
+
+// The labels' own face, from the page (labels_face.cpp, made by the build), registered
+// with the page's fonts before the first paint; then ready() runs. At its size (em, in
+// CSS px) its capitals are exactly `capitals` px tall and start 3 px below the text's
+// top, as the Windows program's do, on a baseline on a pixel's edge: they cover whole
+// rows, whatever an engine's hinting would do. Letters the face lacks come from the
+// fonts after it. Without the face (no FontFace, or data the browser refuses) the labels
+// are drawn as before it, from the text's top in the first of those fonts the machine
+// has, and the page runs all the same.
+EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, double em, int capitals,
+                             FaceReady ready), {
+    var done = false;
+    var guard = 0;
+    function start(font, baseline) {
+        if (done) return;
+        done = true;
+        clearTimeout(guard);
+        Module["canvasFont"] = font;
+        Module["canvasBaseline"] = baseline;
+        wasmTable.get(ready)();
+    }
+    try {
+        var labels = new FontFace("Glimwax Labels", HEAPU8.slice(face, face + size));
+        document.fonts.add(labels);
+        /* Parsing bytes asks nothing of the network; should a browser never settle it,
+           the page starts without the face. */
+        guard = setTimeout(function () { start(null, 0); }, 3000);
+        labels.load().then(
+            function () {
+                start(em + "px Glimwax Labels, Arial, Liberation Sans, sans-serif", 3 + capitals);
+            },
+            function () { start(null, 0); });
+    } catch (error) {
+        start(null, 0);
+    }
+});
+
 EM_JS(void, CanvasText, (int x, int y, const WCHAR* text, int length, int background, int colour), {
     var context = Module["canvasContext"];
     var string = String.fromCharCode.apply(null, HEAPU16.subarray(text >> 1, (text >> 1) + length));
+    var baseline = y + (Module["canvasBaseline"] || 0);
     if (background >= 0) {
         var metrics = context.measureText(string);
         context.fillStyle = "#" + (0x1000000 + background).toString(16).slice(1);
-        context.fillRect(x, y, metrics.width,
+        context.fillRect(x, baseline - metrics.fontBoundingBoxAscent, metrics.width,
                          metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent);
         Module["canvasFill"] = background;
     }
@@ -140,7 +187,7 @@ EM_JS(void, CanvasText, (int x, int y, const WCHAR* text, int length, int backgr
         context.fillStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
         Module["canvasFill"] = colour;
     }
-    context.fillText(string, x, y);
+    context.fillText(string, x, baseline);
 });
 
 // Held with the lines before it while they are in the same colour.
@@ -159,7 +206,28 @@ EM_JS(void, CanvasLine, (double fromX, double fromY, double toX, double toY, int
     context.lineTo(toX, toY);
 });
 
+EM_JS(int, CanvasWindowColour, (), {
+    var colour = Module["windowColour"];
+    return colour === undefined ? 0xffffff : colour;
+});
+
 namespace platform {
+
+// tools/make_labels_face.py writes them into the build tree.
+extern const unsigned char labelsFace[];
+extern const std::size_t labelsFaceSize;
+extern const double labelsFaceEm;
+extern const int labelsFaceCapitals;
+
+void LoadCanvasFace(void (*ready)()) {
+    CanvasLoadFace(labelsFace, static_cast<int>(labelsFaceSize), labelsFaceEm, labelsFaceCapitals,
+                   ready);
+}
+
+COLORREF WindowColour() {
+    const unsigned colour = static_cast<unsigned>(CanvasWindowColour());
+    return RGB((colour >> 16) & 0xffu, (colour >> 8) & 0xffu, colour & 0xffu);
+}
 
 HDC BeginCanvasPaint(LONG& width, LONG& height) {
     canvasDc =

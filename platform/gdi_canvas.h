@@ -9,12 +9,22 @@
 
 namespace platform {
 
-// Sizes the canvas's backing store to its CSS size times devicePixelRatio and returns a
+// Gives the page the face the labels are drawn in, then calls ready: the program's first
+// paint goes there. ready is called once, also when the face cannot be had (the labels
+// are then drawn in the machine's fonts).
+void LoadCanvasFace(void (*ready)());
+
+// Sizes the canvas's backing store to the device pixels it covers (as the page last saw
+// them, else its CSS size times devicePixelRatio) and returns a
 // device context on it that draws in CSS pixels, with a new device context's defaults:
 // black pen, white brush, DC pen colour black, DC brush colour white, black text on an
 // opaque background. width and height receive the canvas's CSS size, either of which
 // may be 0. Each call starts the context afresh, as a new memory DC does.
 HDC BeginCanvasPaint(LONG& width, LONG& height);
+
+// The system's window colour as the page has it: white in the default theme (as under
+// Wine), the forced colours' window colour when those are on.
+COLORREF WindowColour();
 
 // Fills the whole canvas with colour.
 void FillCanvas(HDC dc, COLORREF colour);

@@ -59,6 +59,10 @@ constexpr int DC_PEN = 19;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 
+// The virtual-key codes of the two keys the program latches, with Windows' values.
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SPACE = 0x20;
+
 HGDIOBJ GetStockObject(int index);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 COLORREF SetDCPenColor(HDC dc, COLORREF colour);

@@ -46,6 +46,19 @@ BASE_UNIT_X, BASE_UNIT_Y = 6, 13
 # The two static texts of the About box, in template order, by the ids the page gives them.
 ABOUT_TEXT_IDS = ["about-version", "about-text"]
 
+# The page's own words, for a browser that cannot run the program: without script, and
+# when the program cannot start (no WebAssembly, or a browser that will not compile it
+# under the page's policy). Each says why and what to do instead; %s is the title.
+WITHOUT_SCRIPT = (
+    "%s needs JavaScript, which is turned off in this browser. Turn it on for this page, "
+    "or open the page in another browser."
+)
+CANNOT_START = (
+    "%s cannot start in this browser: it needs WebAssembly, which this browser has turned "
+    "off or will not run for this page. Open the page in a current version of Firefox, "
+    "Chrome, Edge or Safari."
+)
+
 # Identifiers of <windows.h> that the resource script uses as values.
 WINDOWS_IDS = {"IDOK": 1, "IDCANCEL": 2}
 
@@ -59,8 +72,14 @@ def fail(message):
     sys.exit("make_page: " + message)
 
 
-def read(path, mode="r"):
-    with open(path, mode) as source:
+def read(path):
+    """A text file's text: UTF-8 whatever the locale, each line ending in '\n'."""
+    with open(path, encoding="utf-8") as source:
+        return source.read()
+
+
+def read_bytes(path):
+    with open(path, "rb") as source:
         return source.read()
 
 
@@ -144,9 +163,13 @@ class Script:
             fields = [f[0] for f in fields_of(line)]
             if "VIRTKEY" in fields:
                 fail("the page matches accelerators on the typed character only, not VIRTKEY")
+            key = self.value(fields[0])
+            code, shift = us_key(key)
             entries.append(
                 {
-                    "key": self.value(fields[0]),
+                    "key": key,
+                    "code": code,
+                    "shift": shift,
                     "command": self.value(fields[1]),
                     "alt": "ALT" in fields[2:],
                 }
@@ -188,6 +211,27 @@ class Script:
         fail("the resource script has no icon group %d" % group)
 
 
+# The keys of a US keyboard that type each character, by their names in the browser's
+# KeyboardEvent.code, and whether Shift is held for it: where a layout or a Mac's Option
+# gives a key another character, the page still knows an accelerator by its key.
+US_PUNCTUATION = {
+    "Backquote": "`~", "Minus": "-_", "Equal": "=+", "BracketLeft": "[{", "BracketRight": "]}",
+    "Backslash": "\\|", "Semicolon": ";:", "Quote": "'\"", "Comma": ",<", "Period": ".>",
+    "Slash": "/?", "Digit1": "1!", "Digit2": "2@", "Digit3": "3#", "Digit4": "4$", "Digit5": "5%",
+    "Digit6": "6^", "Digit7": "7&", "Digit8": "8*", "Digit9": "9(", "Digit0": "0)",
+}
+
+
+def us_key(character):
+    """(code, shift) of the US keyboard's key for character, or (None, False)."""
+    if len(character) == 1 and character.isascii() and character.isalpha():
+        return "Key" + character.upper(), character.isupper()
+    for code, typed in US_PUNCTUATION.items():
+        if character in typed:
+            return code, typed.index(character) == 1
+    return None, False
+
+
 def split(words, starts):
     """Statements: runs of words, each from a word for which starts is true."""
     lines = []
@@ -211,7 +255,7 @@ def fields_of(words):
 
 def icon(script, group, size):
     """A PNG of the group's image of that size with the most colours, as Windows picks."""
-    directory = read(script.group_file(group), "rb")
+    directory = read_bytes(script.group_file(group))
     count = struct.unpack_from("<H", directory, 4)[0]
     best = None
     for i in range(count):
@@ -220,7 +264,7 @@ def icon(script, group, size):
             best = (bits, number)
     if best is None:
         fail("icon group %d has no %d x %d image" % (group, size, size))
-    image = read(script.image_file(best[1]), "rb")
+    image = read_bytes(script.image_file(best[1]))
     if image.startswith(b"\x89PNG"):
         return image
     # An icon's device-independent bitmap: the header, BGRA rows bottom first, the mask.
@@ -252,6 +296,12 @@ def mnemonic(text):
     return "".join(shown)
 
 
+def key_of(text):
+    """The data-mnemonic attribute of a menu text: its underlined letter, in lower case."""
+    found = re.search(r"&([^&])", text.replace("&&", ""))
+    return ' data-mnemonic="%s"' % html.escape(found.group(1).lower()) if found else ""
+
+
 def plain(text):
     return re.sub(r"&(.)", r"\1", text)
 
@@ -259,19 +309,25 @@ def plain(text):
 def menu_bar(menus, names):
     commands = {value: name for name, value in names.items() if name.startswith("IDM_")}
     lines = []
-    for title, items in menus:
+    # One title in the tab order at a time (the page's script moves it); the items are
+    # reached by the arrows, as on Windows.
+    for index, (title, items) in enumerate(menus):
         menu_id = "menu-" + plain(title).lower()
-        lines.append('<div class="menu">')
+        lines.append('<div class="menu" role="none">')
         lines.append(
             '<button type="button" id="%s" role="menuitem" aria-haspopup="menu" '
-            'aria-expanded="false" aria-controls="%s-items">%s</button>'
-            % (menu_id, menu_id, mnemonic(title))
+            'aria-expanded="false" aria-controls="%s-items" tabindex="%d"%s>%s</button>'
+            % (menu_id, menu_id, 0 if index == 0 else -1, key_of(title), mnemonic(title))
         )
-        lines.append('<div id="%s-items" role="menu" hidden>' % menu_id)
+        lines.append(
+            '<div id="%s-items" role="menu" aria-labelledby="%s" tabindex="-1" hidden>'
+            % (menu_id, menu_id)
+        )
         for text, command in items:
             lines.append(
-                '<button type="button" id="command-%s" role="menuitem" data-command="%d">'
-                "%s</button>" % (commands[command][4:].lower(), command, mnemonic(text))
+                '<button type="button" id="command-%s" role="menuitem" tabindex="-1" '
+                'data-command="%d"%s>%s</button>'
+                % (commands[command][4:].lower(), command, key_of(text), mnemonic(text))
             )
         lines.append("</div></div>")
     return "\n".join(lines)
@@ -319,9 +375,18 @@ def policy_hash(text):
     return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
 
 
-def inline(text, what):
-    if "</script" in text.lower() or "</style" in text.lower():
-        fail("%s holds a closing tag and cannot be inlined" % what)
+# What must not stand in an element's text for the page to parse as written: in a script
+# a closing tag ends it early, and "<!--" with a "<script" after it makes the browser
+# pass over the closing tag that should end it; in a style only its closing tag counts.
+NOT_INLINE = {"script": ("</script", "<!--", "<script"), "style": ("</style",)}
+
+
+def inline(text, element, what):
+    """text, for the inside of an element of the page, refused if it would not stay there."""
+    lower = text.lower()
+    for fragment in NOT_INLINE[element]:
+        if fragment in lower:
+            fail("%s holds %s and cannot be inlined in a <%s>" % (what, fragment, element))
     return text
 
 
@@ -336,23 +401,26 @@ def main():
     script = Script(args.resources, names)
     strings = script.strings()
     title = strings[ids["IDS_APP_TITLE"]]
-    about_html, about_css = about_box(script.dialog(), script)
+    dialog = script.dialog()
+    about_html, about_css = about_box(dialog, script)
 
-    wasm = read(os.path.splitext(args.program)[0] + ".wasm", "rb")
-    program = inline(read(args.program), args.program)
+    wasm = read_bytes(os.path.splitext(args.program)[0] + ".wasm")
+    program = inline(read(args.program), "script", args.program)
     template = read(args.template)
     style = re.search(r"<style>(.*?)</style>", template, re.S)
     if not style:
         fail("the template has no <style> block")
-    style_text = inline(style.group(1).replace("@ABOUT_LAYOUT@", about_css), "the style")
+    style_text = inline(style.group(1).replace("@ABOUT_LAYOUT@", about_css), "style", "the style")
 
     values = {
         "TITLE": html.escape(title),
+        "WITHOUT_SCRIPT": html.escape(WITHOUT_SCRIPT % title),
+        "CANNOT_START": html.escape(CANNOT_START % title),
         "FAVICON": data_url(icon(script, ids["IDI_SMALL"], 16)),
         "MENU": menu_bar(script.menu(), names),
-        "ABOUT_CAPTION": html.escape(script.dialog()["caption"]),
+        "ABOUT_CAPTION": html.escape(dialog["caption"]),
         "ABOUT": about_html,
-        "ACCELERATORS": inline(json.dumps(script.accelerators()), "the accelerators"),
+        "ACCELERATORS": inline(json.dumps(script.accelerators()), "script", "the accelerators"),
         "WASM": base64.b64encode(wasm).decode("ascii"),
         "PROGRAM": program,
         "STYLE": style_text,
@@ -366,7 +434,9 @@ def main():
     if missing:
         fail("the template names %s, which this script does not fill" % ", ".join(sorted(missing)))
     page = re.sub(r"@([A-Z_]+)@", lambda m: values[m.group(1)], template)
-    with open(args.output, "w") as out:
+    # The policy's hashes are over the UTF-8 bytes of the script and the style: the page
+    # is those bytes, whatever the locale, with '\n' line ends on every system.
+    with open(args.output, "w", encoding="utf-8", newline="\n") as out:
         out.write(page)
 
 

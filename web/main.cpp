@@ -10,22 +10,23 @@
 
 #include "app/resource.h"
 #include "entities/name.h"
+#include "platform/gdi_canvas.h"
 #include "web/shell.h"
+#include "world/frame.h"
 #include "world/tick_clock.h"
 #include "world/world.h"
 
 namespace {
 
 // What holds the frame loop still, as a modal loop of Windows does: no tick happens
-// while any is set, and the first tick afterwards carries the whole time.
+// while either is set, and the first tick afterwards carries the whole time.
 constexpr unsigned aboutBoxOpen = 1;  // also keeps input from the latches: the window is disabled
 constexpr unsigned menuOpen = 2;
-constexpr unsigned pageHidden = 4;
 unsigned holds = 0;
 
-// The browser's key codes for these two are Windows' virtual-key codes.
-constexpr int virtualKeyReturn = 13;
-constexpr int virtualKeySpace = 32;
+// A hidden page is a minimised window, which Windows goes on ticking unseen. A hidden
+// page's timers come late or not at all, so its ticks are run when it is shown again.
+bool pageHidden = false;
 bool turnScheduled = false;
 
 void Turn(void*);
@@ -33,7 +34,7 @@ void Turn(void*);
 // A browser cannot poll: each turn is scheduled for when the next tick is due, more
 // than tickInterval after the last one.
 void ScheduleTurn() {
-    if (turnScheduled || holds || quitRequested) return;
+    if (turnScheduled || holds || pageHidden || quitRequested) return;
     const std::uint32_t waited = platform::GetTickCount() - lastTickTime;
     const double wait = waited > tickInterval ? 0.0 : tickInterval + 1 - waited;
     emscripten_set_timeout(Turn, wait, nullptr);
@@ -42,15 +43,9 @@ void ScheduleTurn() {
 
 void Turn(void*) {
     turnScheduled = false;
-    if (holds || quitRequested) return;
-    const std::uint32_t now = platform::GetTickCount();
+    if (holds || pageHidden || quitRequested) return;
     // A timer may come a little early by the tick count; the turn is then tried again.
-    if (TickIsDue(now, lastTickTime)) {
-        // Stored first: the tick hands lastTickTime to every runner.
-        lastTickTime = now;
-        UpdateWorld();
-        PaintCanvas();
-    }
+    if (RunDueTick(platform::GetTickCount())) PaintCanvas();
     ScheduleTurn();
 }
 
@@ -73,16 +68,21 @@ EM_JS(void, ShowEnded, (), { Module["showEnded"](); });
 // it exists.
 EM_JS(void, Listen, (), { Module["listen"](); });
 
+// Once the labels' face is the page's: the first paint, as the window's when it is
+// shown, and the frame loop.
+void Show() {
+    PaintCanvas();
+    ScheduleTurn();
+    Listen();
+}
+
 }  // namespace
 
 int main() {
     platform::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
     StartWorld();
     BuildOutlines();
-    // The first paint, as the window's when it is shown.
-    PaintCanvas();
-    ScheduleTurn();
-    Listen();
+    platform::LoadCanvasFace(Show);
     return 0;
 }
 
@@ -101,13 +101,11 @@ EMSCRIPTEN_KEEPALIVE void WebRightButtonDown() {
     if (WindowEnabled()) rightClicked = 1;
 }
 
-// Only the whole virtual-key code counts: Enter and Space, nothing else. The result
-// says whether the key was the program's.
+// A key by its virtual-key code, as WM_KEYDOWN carries it. The result says whether the
+// key was the program's.
 EMSCRIPTEN_KEEPALIVE int WebKeyDown(int key) {
     if (!WindowEnabled()) return 0;
-    if (key == virtualKeyReturn) enterPressed = 1;
-    if (key == virtualKeySpace) spacePressed = 1;
-    return key == virtualKeyReturn || key == virtualKeySpace;
+    return LatchKey(static_cast<std::uintptr_t>(key)) ? 1 : 0;
 }
 
 // The menu's and the accelerators' commands.
@@ -135,10 +133,27 @@ EMSCRIPTEN_KEEPALIVE void WebMenuOpen(int open) {
 }
 
 EMSCRIPTEN_KEEPALIVE void WebPageVisible(int visible) {
-    Hold(pageHidden, visible == 0);
+    const bool hidden = visible == 0;
+    if (hidden == pageHidden) return;
+    pageHidden = hidden;
+    if (hidden || quitRequested) return;
+    // Shown again, as a window restored: the ticks that fell due meanwhile, unpainted
+    // as on Windows, unless a menu held the world; then the picture.
+    if (!holds) CatchUpTicks(platform::GetTickCount());
+    PaintCanvas();
+    ScheduleTurn();
 }
 
-// A new size of the page: painted at once, which also gives the world its new extent.
+// How many glyphs the world holds, for the page to tell a screen reader.
+EMSCRIPTEN_KEEPALIVE int WebGlyphCount() {
+    int count = 0;
+    for (Drawable* drawable : drawables) count += drawable != nullptr;
+    return count;
+}
+
+// The page asks for a paint: a new size, a new pixel ratio or a new window colour, which
+// also gives the world its new extent, or a canvas whose picture the browser dropped.
+// Painted at once, held world or not.
 EMSCRIPTEN_KEEPALIVE void WebPaint() {
     if (!quitRequested) PaintCanvas();
 }

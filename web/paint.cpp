@@ -1,17 +1,7 @@
 // The page's paint: the Windows paint of the world, on the canvas.
-#include <cstdint>
-
 #include "platform/gdi_canvas.h"
 #include "web/shell.h"
-#include "world/world.h"
-
-namespace {
-
-// What the Windows paint fills with, GetSysColor(COLOR_WINDOW): white in the default
-// theme, under Wine too.
-constexpr COLORREF windowColour = RGB(255, 255, 255);
-
-}  // namespace
+#include "world/frame.h"
 
 void PaintCanvas() {
     // Drawn straight onto the canvas: the browser shows it only once the script that
@@ -20,14 +10,9 @@ void PaintCanvas() {
     LONG width = 0;
     LONG height = 0;
     HDC dc = platform::BeginCanvasPaint(width, height);
-    platform::FillCanvas(dc, windowColour);
+    // What the Windows paint fills with, GetSysColor(COLOR_WINDOW).
+    platform::FillCanvas(dc, platform::WindowColour());
 
-    // Motion divides by the extent, so a canvas of no size leaves that side as it was.
-    if (height > 0) worldHeight = static_cast<std::uint32_t>(height);
-    if (width > 0) worldWidth = static_cast<std::uint32_t>(width);
-
-    // Later slots draw over earlier ones.
-    for (Drawable* drawable : drawables)
-        if (drawable) drawable->Draw(dc);
+    DrawWorld(dc, width, height);
     platform::EndCanvasPaint(dc);
 }

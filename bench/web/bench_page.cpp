@@ -3,6 +3,7 @@
 // program is. bench/web/run.mjs drives it through bench/web/bench.html in Chromium.
 #include <emscripten.h>
 
+#include "platform/gdi_canvas.h"
 #include "tests/support/fixture_world.h"
 #include "web/shell.h"
 
@@ -10,10 +11,15 @@ namespace {
 
 EM_JS(void, Ready, (), { Module["ready"](); });
 
+// The paint draws the labels in the page's own face, as the page's does.
+void Start() {
+    Ready();
+}
+
 }  // namespace
 
 int main() {
-    Ready();
+    platform::LoadCanvasFace(Start);
     return 0;
 }
 

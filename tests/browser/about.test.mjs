@@ -109,10 +109,14 @@ for (const [opener, open] of Object.entries(openers)) {
   }
 }
 
-// The drop-downs: a press beside an open one only closes it; Escape closes it too.
+// The drop-downs: a press beside an open one only closes it; Escape closes it and a
+// second Escape leaves the menu bar, as on Windows.
 const menus = [
   { menu: 'Help', title: ids.helpMenu, items: ids.helpItems, close: (glimwax) => glimwax.click(500, 400), by: 'a press on the canvas' },
-  { menu: 'File', title: ids.fileMenu, items: ids.fileItems, close: (glimwax) => glimwax.page.keyboard.press('Escape'), by: 'Escape' },
+  { menu: 'File', title: ids.fileMenu, items: ids.fileItems, close: async (glimwax) => {
+    await glimwax.page.keyboard.press('Escape');
+    await glimwax.page.keyboard.press('Escape');
+  }, by: 'Escape twice' },
 ];
 
 for (const { menu, title, items, close, by } of menus) {
@@ -126,5 +130,93 @@ for (const { menu, title, items, close, by } of menus) {
       await close(glimwax);
       await page.locator(`${items}[hidden]`).waitFor({ state: 'attached' });
     });
+  });
+}
+
+// The accelerators are Alt's: the same keys without it open nothing, and the world
+// ticks on.
+pageTest('"/" and "?" without Alt open nothing', { seed }, async (glimwax) => {
+  const glyph = new ExpectedWorld(seed).release(300, 300);
+  await glimwax.click(300, 300);
+  await waitForGlyph(glimwax, glyph.fill, 300, 300);
+  for (const [key, press] of [['/', 'Slash'], ['?', 'Shift+Slash']]) {
+    await glimwax.press(press);
+    assert.equal(await glimwax.aboutBoxIsOpen(), false, `"${key}" without Alt opened the About box`);
+    await glimwax.waitForChanges(2);
+    assert.equal(await glimwax.aboutBoxIsOpen(), false, `"${key}" without Alt opened the About box`);
+  }
+});
+
+// A hidden page is a minimised window, its ticks made up once it is shown: while hidden
+// nothing is painted and the page asks for no timer; shown again, the glyph is where
+// the whole time puts it. (The page is told it is hidden as a browser tells it.)
+pageTest('a hidden page paints nothing and asks for no timer; shown again, the glyph is where the time puts it', { seed, watchTimers: true }, async (glimwax) => {
+  await expectHeldStill(glimwax, async (held) => {
+    await glimwax.setPageHidden(true);
+    const quiet = await glimwax.waitForNoTimers('the page\'s timers to stop once it was hidden');
+    await held();
+    await expectStill(glimwax, 1000, 'the page was hidden');
+    const asked = (await glimwax.timerLog()).calls.filter((call) => call.at > quiet.now);
+    assert.deepEqual(asked, [], 'the hidden page asked for timers');
+    await glimwax.setPageHidden(false);
+  });
+});
+
+// WCAG's contrast ratio of two sRGB colours.
+function contrast(a, b) {
+  const luminance = (c) => {
+    const [r, g, bl] = c.map((v) => {
+      const s = v / 255;
+      return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+pageTest('the About box is a modal dialog named by its caption, described by its text, and Tab stays on OK', async (glimwax) => {
+  const { page } = glimwax;
+  await glimwax.press('Alt+Slash');
+  await page.locator(`${ids.aboutBox}[open]`).waitFor();
+  const caption = (await page.locator(ids.aboutCaption).textContent()).trim();
+  assert.equal(await glimwax.countByRole('dialog', caption), 1, `no dialog named "${caption}"`);
+  const described = await page.locator(ids.aboutBox).evaluate((box) => ({
+    modal: box.matches(':modal'),
+    description: box.getAttribute('aria-describedby').split(' ').map((id) => document.getElementById(id).textContent.trim()),
+  }));
+  const texts = [(await page.locator(ids.aboutVersion).textContent()).trim(), (await page.locator(ids.aboutText).textContent()).trim()];
+  assert.deepEqual(described, { modal: true, description: texts });
+  for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Tab']) {
+    await glimwax.press(key);
+    assert.equal(await glimwax.focused(), 'about-ok', `${key} took the focus off OK`);
+  }
+  const { colour, background } = await glimwax.coloursOf(ids.aboutCaption);
+  const ratio = contrast(colour, background);
+  assert.ok(ratio >= 4.5, `the caption's contrast is ${ratio.toFixed(2)}:1 (${colour} on ${background})`);
+  await glimwax.press('Escape');
+});
+
+// A key straight after the close: the box is gone and the world's hold released by the
+// time the next key comes, however soon it comes. Each round sends the closing key and
+// Alt+/ together, so the page has no time between them.
+for (const closer of ['Escape', 'Enter']) {
+  pageTest(`Alt+/ straight after ${closer} closes the About box opens it again, every time`, async (glimwax) => {
+    const { page } = glimwax;
+    await glimwax.press('Alt+Slash');
+    await page.locator(`${ids.aboutBox}[open]`).waitFor();
+    const rounds = 20;
+    let lost = 0;
+    for (let round = 0; round < rounds; round += 1) {
+      await glimwax.pressTogether([closer, 'Alt+Slash']);
+      const open = await page.locator(`${ids.aboutBox}[open]`).waitFor({ timeout: 1000 }).then(() => true, () => false);
+      if (!open) {
+        lost += 1;
+        await glimwax.press('Alt+Slash');
+        await page.locator(`${ids.aboutBox}[open]`).waitFor();
+      }
+    }
+    assert.equal(lost, 0, `Alt+/ was lost ${lost} times in ${rounds} straight after ${closer}`);
+    assert.equal(await glimwax.focused(), 'about-ok');
   });
 }

@@ -9,37 +9,40 @@ import { angleBetween, expectGlyph, waitForGlyph } from './support/glyphs.mjs';
 
 const viewport = { width: 1200, height: 720 };
 
-// Where a glyph's fill is over the next while, a picture at a time, until seen(samples)
-// says enough; each sample its centre, or null while it cannot be seen. Only the band
-// (a CSS box) the glyph's path runs in is read: a small picture comes back in a fraction
-// of the time a whole one takes, so that on a busy machine too the pictures come often
-// enough to see the glyph at each edge as it wraps.
-async function watch(glimwax, fill, seen, what, band = null) {
+// Where a glyph's fill is over the next while, a picture at a time (of the whole canvas,
+// or of the CSS box given), until seen(samples, times) says enough; each sample its
+// centre, or null while it cannot be seen, and each time when it was taken (ms).
+async function watch(glimwax, fill, seen, what, box = null) {
   const samples = [];
+  const times = [];
   const deadline = Date.now() + patience;
   for (;;) {
-    samples.push((await glimwax.picture(band)).locate(fill));
-    const verdict = seen(samples);
+    samples.push((await glimwax.picture(box)).locate(fill, box));
+    times.push(Date.now());
+    const verdict = seen(samples, times);
     if (verdict) return verdict;
     assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what}; seen: ${JSON.stringify(samples.map((s) => s && [Math.round(s.x), Math.round(s.y)]))}`);
   }
 }
 
 // Each edge: the heading that crosses it, the axis, where to release, and what crossing
-// means for the centre of the glyph's fill.
+// means for the centre of the glyph's fill; and at twice the pixel density, where the
+// backing store is twice the canvas's size and the extent still the canvas's.
 const edges = [
   { edge: 'right', heading: 90, axis: 'x', start: ({ width, height }) => [width - 25, Math.round(height / 2)] },
   { edge: 'left', heading: 270, axis: 'x', start: ({ height }) => [25, Math.round(height / 2)] },
   { edge: 'bottom', heading: 180, axis: 'y', start: ({ width, height }) => [Math.round(width / 2), height - 25] },
   { edge: 'top', heading: 0, axis: 'y', start: ({ width }) => [Math.round(width / 2), 25] },
+  { edge: 'right', heading: 90, axis: 'x', start: ({ width, height }) => [width - 25, Math.round(height / 2)], deviceScaleFactor: 2 },
 ];
 
-for (const { edge, heading, axis, start } of edges) {
+for (const { edge, heading, axis, start, deviceScaleFactor = 1 } of edges) {
   const seed = findSeed((w) => {
     const g = w.release(0, 0);
     return g.speed >= 40 && angleBetween(g.heading, heading) <= 8 && distinct(g.fill);
   });
-  pageTest(`a glyph that crosses the ${edge} edge comes back in at the opposite one`, { seed, viewport }, async (glimwax) => {
+  const ratio = deviceScaleFactor === 1 ? '' : ` (device pixel ratio ${deviceScaleFactor})`;
+  pageTest(`a glyph that crosses the ${edge} edge comes back in at the opposite one${ratio}`, { seed, viewport, deviceScaleFactor }, async (glimwax) => {
     const box = await glimwax.canvasBox();
     const size = axis === 'x' ? box.width : box.height;
     assert.ok(size > (axis === 'x' ? 1000 : 600), 'the canvas is no bigger than the first extent');
@@ -49,22 +52,25 @@ for (const { edge, heading, axis, start } of edges) {
     await waitForGlyph(glimwax, glyph.fill, x, y);
     const forward = heading === 90 || heading === 180;
     const near = (s, side) => s && (side === 'far' ? s[axis] >= size - 15 : s[axis] <= 14);
-    // Along the axis the whole canvas, across it 40 px either side of the path: the
-    // heading is within 8 degrees of the axis, and it goes some 40 px from release to
-    // back in.
-    const band = axis === 'x' ? { left: 0, top: y - 40, right: box.width, bottom: y + 41 } : { left: x - 40, top: 0, right: x + 41, bottom: box.height };
-    // Up to the edge it goes towards, then straight in at the other, with nothing between.
+    // Up to the edge it goes towards, then straight in at the other, with nothing between:
+    // no farther than from one edge's band to the other's (29 px) at its speed, at once.
+    // Only the band it travels along is watched: its heading is within 8 degrees of the
+    // axis, and it goes less than 100 px.
     const [to, from] = forward ? ['far', 'near'] : ['near', 'far'];
+    const band = axis === 'x' ? { left: 0, top: y - 40, right: box.width, bottom: y + 41 } : { left: x - 40, top: 0, right: x + 41, bottom: box.height };
     await watch(
       glimwax,
       glyph.fill,
-      (samples) => {
+      (samples, times) => {
         const reached = samples.findIndex((s) => near(s, to));
         if (reached < 0) return null;
         const back = samples.findIndex((s, i) => i > reached && near(s, from));
         if (back < 0) return null;
         const between = samples.slice(reached, back).filter((s) => s && !near(s, to) && !near(s, from));
         assert.deepEqual(between, [], 'the glyph was seen away from both edges while it wrapped');
+        const left = samples.findLastIndex((s, i) => i < back && near(s, to));
+        const gone = times[back] - times[left];
+        assert.ok(gone <= 2000 + (29 * 1000) / glyph.speed, `the glyph took ${gone} ms from the ${edge} edge to the other, at ${glyph.speed} px/s`);
         return true;
       },
       `the glyph to reach the ${edge} edge and come back in at the other`,

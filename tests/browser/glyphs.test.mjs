@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { distinct, ExpectedWorld, findSeed, kinds } from './support/draws.mjs';
 import { pageTest } from './support/glimwax.mjs';
 import { expectGlyph, labelInk, waitForGlyph, waitForNoGlyph } from './support/glyphs.mjs';
-import { around, white } from './support/pixels.mjs';
+import { around, sameColour, white } from './support/pixels.mjs';
 
 // A seed whose first release is of this kind, at rest (speed 0), in a colour that stands out.
 const restingFirst = (kind) =>
@@ -78,6 +78,40 @@ pageTest('a right click removes the newest glyph, one a tick, and opens no conte
   await glimwax.click(250, 250);
   await waitForGlyph(glimwax, next.fill, 250, 250, 60);
   assert.equal(await glimwax.page.evaluate(() => window.contextMenusShown), 0, 'a context menu was let through');
+});
+
+// Labels are drawn as GDI draws them in a transparent background mode: only the letters.
+// A newer glyph's label over an older glyph leaves the older one's fill between the
+// letters. Both at rest, neither with a fan; the newer just left of the older, so that
+// its label starts on the older's body.
+const overlapSeed = findSeed((w) => {
+  const [older, newer] = [w.release(0, 0), w.release(0, 0)];
+  return [older, newer].every((g) => g.speed === 0 && g.kind !== 'Brimto') && distinct(older.fill) && distinct(newer.fill, [older.fill]);
+});
+
+pageTest('a newer glyph\'s label over an older glyph leaves the older glyph\'s fill between its letters', { seed: overlapSeed }, async (glimwax) => {
+  const world = new ExpectedWorld(glimwax.seed);
+  const older = world.release(400, 300);
+  const newer = world.release(375, 297);
+  await glimwax.click(400, 300);
+  await waitForGlyph(glimwax, older.fill, 400, 300);
+  // The newer label's reach: from x + 11, one line of 11 px type down from y.
+  const reach = { left: 386, top: 297, right: 430, bottom: 312 };
+  const before = await glimwax.picture();
+  await glimwax.click(375, 297);
+  await waitForGlyph(glimwax, newer.fill, 375, 297);
+  const after = await glimwax.picture();
+  let inked = 0;
+  const blanked = [];
+  for (let y = reach.top; y < reach.bottom; y += 1) {
+    for (let x = reach.left; x < reach.right; x += 1) {
+      if (!sameColour(before.at(x, y), older.fill)) continue;
+      if (sameColour(after.at(x, y), white)) blanked.push([x, y]);
+      else if (!sameColour(after.at(x, y), older.fill)) inked += 1;
+    }
+  }
+  assert.ok(inked >= 10, `the newer label does not lie over the older glyph: ${inked} of its fill pixels changed`);
+  assert.deepEqual(blanked.slice(0, 5), [], `the newer label blanked ${blanked.length} of the older glyph's fill pixels to the window's white`);
 });
 
 // Three clicks sent at once almost always fall between two ticks; should a tick come

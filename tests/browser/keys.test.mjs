@@ -118,22 +118,74 @@ pageTest('a held Enter with its repeats scatters once a tick, not once a repeat'
   assert.ok(scatters === 1 || scatters === 2, `nine keydowns made ${scatters} scatters`);
 });
 
+// Space held with its repeats: one latch a tick as well, so two or four keydowns turn the
+// glyphs round as surely as one. Sent together, the keydowns fall within one tick unless
+// a turn of the page's frame loop comes among them, which the page's timers tell; a tick
+// among them would turn the glyph twice, so the keys then go again, from where the glyph
+// is heading by then.
+const spaceSeed = findSeed((w) => fast(w.release(0, 0)));
+for (const repeats of [1, 3]) {
+  pageTest(`a held Space with ${repeats} repeat${repeats === 1 ? '' : 's'} turns the glyphs round once`, { seed: spaceSeed, watchTimers: true }, async (glimwax) => {
+    const glyph = new ExpectedWorld(glimwax.seed).release(500, 320);
+    await glimwax.click(500, 320);
+    const start = await waitForGlyph(glimwax, glyph.fill, 500, 320);
+    expectMotion(await follow(glimwax, glyph.fill, 1000, start), glyph.speed, glyph.heading, 'before Space');
+    let heading = glyph.heading;
+    for (let attempt = 1; ; attempt += 1) {
+      // Right after a tick, the next one is furthest off.
+      await glimwax.waitForChanges(1, { box: around(500, 320, 150) });
+      const before = await glimwax.timerLog();
+      await glimwax.holdKey('Space', repeats);
+      const log = await glimwax.timerLog();
+      const keydowns = log.keydowns.slice(before.keydowns.length);
+      assert.equal(keydowns.length, repeats + 1, 'the page did not see every keydown');
+      const among = log.runs.filter((run) => run.at > keydowns[0] && run.at < keydowns.at(-1)).length;
+      await glimwax.waitForChanges(2);
+      const samples = await follow(glimwax, glyph.fill, 1000);
+      if (among === 0) {
+        expectMotion(samples, glyph.speed, (heading + 180) % 360, `after ${repeats + 1} keydowns of Space`);
+        break;
+      }
+      assert.ok(attempt < 4, `a turn of the frame loop came among the keydowns in each of ${attempt} tries`);
+      heading = Math.round(motionOf(samples).heading);
+    }
+  });
+}
+
+// A key counts when it goes down, as on Windows: Enter still held scatters at the next
+// tick, before it is let go.
+pageTest('Enter held down scatters at the next tick, before it is let go', { seed: countingSeed }, async (glimwax) => {
+  const world = new ExpectedWorld(glimwax.seed);
+  const glyph = world.release(400, 300);
+  await glimwax.click(400, 300);
+  await waitForGlyph(glimwax, glyph.fill, 400, 300);
+  const { scatters } = await scattersCounted(glimwax, world, () => glimwax.keyDown('Enter'));
+  await glimwax.keyUp('Enter');
+  assert.equal(scatters, 1, `Enter held down made ${scatters} scatters before it was let go`);
+});
+
 const keys = [
   { keys: ['a', 'Escape', 'ArrowUp', 'Digit1', 'Backspace'], scatters: 0, what: 'other keys' },
   { keys: ['Alt+Enter'], scatters: 0, what: 'Enter with Alt, a system key' },
   { keys: ['Shift+Enter'], scatters: 1, what: 'Enter with Shift' },
   { keys: ['Control+Enter'], scatters: 1, what: 'Enter with Control' },
   { keys: ['Enter'], scatters: 1, what: 'Enter' },
+  { keys: ['NumpadEnter'], scatters: 1, what: 'the keypad\'s Enter' },
+  // Known by what the key is, not by the virtual-key code browsers keep for old pages.
+  { keys: [{ key: 'Enter', code: 'NumpadEnter' }], scatters: 1, what: 'the keypad\'s Enter with no key code' },
+  { keys: [{ key: 'Enter', code: 'Enter' }], scatters: 1, what: 'Enter with no key code' },
+  { keys: [{ key: 'a', code: 'KeyA', keyCode: 13 }], scatters: 0, what: 'a key that only says 13 in its key code' },
 ];
+const named = (key) => (typeof key === 'string' ? key : `${key.key} at ${key.code}`);
 
 for (const { keys: presses, scatters, what } of keys) {
-  pageTest(`${what} (${presses.join(', ')}): ${scatters} scatter${scatters === 1 ? '' : 's'}`, { seed: countingSeed }, async (glimwax) => {
+  pageTest(`${what} (${presses.map(named).join(', ')}): ${scatters} scatter${scatters === 1 ? '' : 's'}`, { seed: countingSeed }, async (glimwax) => {
     const world = new ExpectedWorld(glimwax.seed);
     const glyph = world.release(400, 300);
     await glimwax.click(400, 300);
     await waitForGlyph(glimwax, glyph.fill, 400, 300);
     const counted = await scattersCounted(glimwax, world, async () => {
-      for (const key of presses) await glimwax.press(key);
+      for (const key of presses) await (typeof key === 'string' ? glimwax.press(key) : glimwax.pressAs(key));
     });
     assert.equal(counted.scatters, scatters);
     assert.equal(await glimwax.page.evaluate(() => document.activeElement?.id), 'canvas', 'the keys took the focus off the canvas');

@@ -5,8 +5,10 @@
 //   - every glyph's interior: the same pixels in the same colour, and no pixel in the
 //     fill colour on the canvas where GDI has none;
 //   - every outline: each pixel of it within 1 px of the other picture's outline;
-//   - every label: its ink starting within 2 px of the other picture's, and the
-//     canvas's none beyond 2 px of GDI's (the fonts differ: see the label check);
+//   - every label: its ink starting within 1 px of the other picture's, and the
+//     canvas's none beyond 1 px of GDI's (the faces differ: see the label check);
+//     and, on the canvas, each label where the page's own face puts it: its ink's box
+//     and centre as support/labels.mjs records them, within 1 px and half a pixel;
 //   - every spoke: both ends within 1 px;
 //   - and nothing drawn in one picture that the other lacks.
 import assert from 'node:assert/strict';
@@ -14,8 +16,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { readBmp } from './support/bmp.mjs';
-import { comparePictures, overlappingRegions } from './support/compare.mjs';
+import { backgroundOf, comparePictures, labelInk, overlappingRegions } from './support/compare.mjs';
 import { pageTest, sourceDir } from './support/glimwax.mjs';
+import { boxSlack, centreSlack, labelInk as expectedInk } from './support/labels.mjs';
 import { Picture } from './support/pixels.mjs';
 
 const picturePage = process.env.GLIMWAX_PICTURE_PAGE ?? path.join(sourceDir, 'build/web/tests/browser/picture.html');
@@ -44,7 +47,7 @@ function gdiPicturePath() {
 async function fixture(glimwax) {
   const gdiPicture = gdiPicturePath();
   const gdi = readBmp(gdiPicture);
-  const world = await glimwax.page.waitForFunction(() => window.fixtureWorld).then((handle) => handle.jsonValue());
+  const world = await glimwax.fixtureWorld();
   // The same world: every glyph where the Windows build put it, as the same core with the
   // same draws and clock must; and not a picture left from an older fixture world.
   const gdiWorldFile = gdiPicture.replace(/\.bmp$/, '.json');
@@ -106,16 +109,17 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', opt
     assert.equal(glyph.interior.canvasFillBeyond, 0, `${name}: the canvas fills pixels that GDI does not`);
     assert.ok(glyph.outline.gdiToCanvas.distance <= 1, `${name}: GDI's outline at ${glyph.outline.gdiToCanvas.at} is ${glyph.outline.gdiToCanvas.distance} px from the canvas's`);
     assert.ok(glyph.outline.canvasToGdi.distance <= 1, `${name}: the canvas's outline at ${glyph.outline.canvasToGdi.at} is ${glyph.outline.canvasToGdi.distance} px from GDI's`);
-    // The label: where its ink starts, within 2 px, and none of the canvas's beyond 2 px
-    // of GDI's. The fonts differ (GDI's is the DC's default, the canvas's a sans-serif
-    // of the browser's), so the letters' own shapes and widths are figures, not checks.
+    // The label: where its ink starts, within 1 px, and none of the canvas's beyond 1 px
+    // of GDI's. The faces differ (GDI's is the DC's default, the canvas's the page's
+    // own), so the letters' own shapes and widths are figures here; where the page's
+    // face puts them is the next test's.
     const { gdiBox, canvasBox, gdiPixels, canvasPixels } = glyph.label;
     assert.equal(gdiPixels > 0, canvasPixels > 0, `${name}: a label in one picture only (${gdiPixels} and ${canvasPixels} px of ink)`);
     if (gdiBox && canvasBox) {
       const boxes = `GDI ${describeBox(gdiBox)}, canvas ${describeBox(canvasBox)}`;
-      assert.ok(Math.abs(canvasBox.left - gdiBox.left) <= 2, `${name}: the label's ink starts at other columns: ${boxes}`);
-      assert.ok(Math.abs(canvasBox.top - gdiBox.top) <= 2, `${name}: the label's ink starts at other rows: ${boxes}`);
-      assert.ok(canvasBox.right <= gdiBox.right + 2 && canvasBox.bottom <= gdiBox.bottom + 2, `${name}: the canvas's label reaches beyond GDI's: ${boxes}`);
+      assert.ok(Math.abs(canvasBox.left - gdiBox.left) <= 1, `${name}: the label's ink starts at other columns: ${boxes}`);
+      assert.ok(Math.abs(canvasBox.top - gdiBox.top) <= 1, `${name}: the label's ink starts at other rows: ${boxes}`);
+      assert.ok(canvasBox.right <= gdiBox.right + 1 && canvasBox.bottom <= gdiBox.bottom + 1, `${name}: the canvas's label reaches beyond GDI's: ${boxes}`);
     }
   }
   assert.equal(report.spokes.length, 16, 'a fan has sixteen spokes');
@@ -129,6 +133,29 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', opt
   assert.deepEqual(report.stray.gdiOnly.slice(0, 10), [], 'drawn by GDI with nothing on the canvas within 2 px');
 });
 
+// Each label in the page's own face, where its origin puts it: the same ink on any
+// machine and in every engine, so a label drawn a pixel off its place, or in another
+// face (the machine's, should the page's be lost), is seen. Needs no GDI picture.
+pageTest('every label is drawn in the page\'s own face, where its origin puts it', options, async (glimwax, t) => {
+  const world = await glimwax.fixtureWorld();
+  const canvas = await glimwax.picture();
+  const background = backgroundOf(canvas);
+  const measured = world.map((glyph) => ({ glyph, ink: labelInk(canvas, glyph, background) })).filter(({ ink }) => ink.whole);
+  assert.deepEqual([...new Set(measured.map(({ glyph }) => glyph.kind))].sort(), Object.keys(expectedInk).sort(), 'the fixture world shows every kind\'s label whole');
+  for (const { glyph, ink } of measured) {
+    const name = `${glyph.kind} at (${glyph.x}, ${glyph.y})`;
+    const expected = expectedInk[glyph.kind];
+    const box = ink.box ? [ink.box.left, ink.box.top, ink.box.right, ink.box.bottom] : null;
+    t.diagnostic(`${name}: ink ${JSON.stringify(box)} centred at ${JSON.stringify(ink.centre)} from its origin; recorded ${JSON.stringify(expected.box)} and ${JSON.stringify(expected.centre)}`);
+    assert.ok(box, `${name}: no label`);
+    const says = `ink ${JSON.stringify(box)} centred at ${JSON.stringify(ink.centre)} from the label's origin, recorded ${JSON.stringify(expected.box)} centred at ${JSON.stringify(expected.centre)}`;
+    assert.ok(
+      Math.abs(ink.centre[0] - expected.centre[0]) <= centreSlack && Math.abs(ink.centre[1] - expected.centre[1]) <= centreSlack,
+      `${name}: the label is not where its origin puts it (more than ${centreSlack} px off): ${says}`,
+    );
+    assert.ok(box.every((edge, i) => Math.abs(edge - expected.box[i]) <= boxSlack), `${name}: the label's ink is not the page's face's (an edge more than ${boxSlack} px off): ${says}`);
+  }
+});
 
 // The comparison itself tells a picture one pixel off, or one without its fan, from the
 // picture it was taken from.

@@ -85,6 +85,8 @@ pageTest('the page runs under its policy without one violation', { seed: moving 
   await page.locator(`${ids.aboutBox}[open]`).waitFor();
   await page.click(ids.aboutOk);
   await page.click(ids.fileMenu);
+  // One Escape closes the menu, a second leaves the menu bar.
+  await page.keyboard.press('Escape');
   await page.keyboard.press('Escape');
   await page.setViewportSize({ width: 640, height: 480 });
   await glimwax.waitForChanges(3);

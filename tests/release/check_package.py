@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks one release ZIP as a user receives it: its name (version, commit, "-dirty"),
-exactly the four files, the program the build made for its architecture (glimwax.exe,
-or for the browser glimwax.html), the texts the build made (TEXTS: README.txt,
-LICENSE.txt, BUILDINFO.txt) as CRLF text, the README written for that package's user,
+exactly its files, the program the build made for its architecture (glimwax.exe, or for
+the browser glimwax.html), the texts the build made (TEXTS: README.txt, LICENSE.txt,
+BUILDINFO.txt, and for the browser FONT-LICENSE.txt, the licence of the labels' face
+the page carries) as CRLF text, the README written for that package's user,
 BUILDINFO.txt naming the commit of the name and of the checkout and the toolchain, one
 timestamp on every entry when SOURCE_DATE_EPOCH is given, and the SHA-256 sum file
 beside it, verified by sha256sum itself. The browser's page must be at most 64 KiB and
@@ -156,7 +157,8 @@ def main():
         licence = f.read()
     program = "glimwax.html" if args.arch == "web" else "glimwax.exe"
     expected = {program: built, "LICENSE.txt": crlf(licence)}
-    for text in ("README.txt", "BUILDINFO.txt"):
+    texts = ["README.txt", "BUILDINFO.txt"] + (["FONT-LICENSE.txt"] if args.arch == "web" else [])
+    for text in texts:
         with open(os.path.join(args.texts, text), "rb") as f:
             expected[text] = f.read()
 
@@ -214,8 +216,7 @@ def main():
     for fault in faults:
         print(fault, file=sys.stderr)
     if not faults:
-        print(f"{name}: {program}, README.txt, LICENSE.txt and BUILDINFO.txt as built; "
-              "sum verified")
+        print(f"{name}: {', '.join(sorted(expected))} as built; sum verified")
     return 1 if faults else 0
 
 

@@ -94,6 +94,43 @@ function shareOf(pixel, colour) {
   return norm === 0 ? 0 : (own[0] * hue[0] + own[1] * hue[1] + own[2] * hue[2]) / norm;
 }
 
+// Where a label's text starts: GDI's TextOutW puts its top-left corner there.
+export const labelOrigin = (glyph) => [glyph.x + 11, glyph.y];
+
+// The label's ink in a picture, measured from its origin: the box of its ink (pixels
+// darker than the middle grey) and the centre of its ink, each pixel weighed by how dark it is.
+// The box's edges move a pixel when an anti-aliased pixel crosses the middle grey, the
+// centre only as far as the letters do: a label drawn 1 px lower has its centre 1 px
+// lower, whatever the engine's anti-aliasing. whole: the label's region lies within the
+// picture, so none of its ink is cut off.
+export function labelInk(picture, glyph, background = backgroundOf(picture)) {
+  const region = regionsOf(glyph, picture.width, picture.height).label;
+  const whole = region.left === glyph.x + 11 && region.top === glyph.y - 3 && region.right === glyph.x + 80 && region.bottom === glyph.y + 18;
+  const [originX, originY] = labelOrigin(glyph);
+  let box = null;
+  let weight = 0;
+  let sumX = 0;
+  let sumY = 0;
+  for (const [x, y] of pixelsOfBox(region)) {
+    const pixel = picture.rawAt(x, y);
+    // Grey only: a spoke crossing the region is no ink of the label.
+    if (Math.max(...pixel.slice(0, 3)) - Math.min(...pixel.slice(0, 3)) > 16) continue;
+    const dark = 1 - (pixel[0] + pixel[1] + pixel[2]) / (3 * 255);
+    weight += dark;
+    sumX += dark * (x - originX);
+    sumY += dark * (y - originY);
+    if (dark < 0.5) continue;
+    const [dx, dy] = [x - originX, y - originY];
+    box ??= { left: dx, top: dy, right: dx, bottom: dy };
+    box.left = Math.min(box.left, dx);
+    box.top = Math.min(box.top, dy);
+    box.right = Math.max(box.right, dx);
+    box.bottom = Math.max(box.bottom, dy);
+  }
+  const round = (v) => Math.round(v * 100) / 100;
+  return { whole, box, centre: weight > 0 ? [round(sumX / weight), round(sumY / weight)] : null };
+}
+
 // The regions each glyph owns: its outline's box and its label's.
 function regionsOf(glyph, width, height) {
   const clip = (box) => ({

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { chromiumOptions, chromiumPath } from './chromium.mjs';
 import { Picture } from './pixels.mjs';
@@ -46,19 +46,79 @@ export const ids = {
   aboutText: '#about-text',
   aboutOk: '#about-ok',
   ended: '#ended',
+  crosshair: '#crosshair',
+  pressed: '#pressed',
+  glyphCount: '#glyph-count',
+  windowColour: '#window-colour',
 };
+
+// Keys as a keyboard sends them, for the verbs that send keys without waiting on the
+// page between them: key, code and the virtual-key code browsers still carry.
+const keyboardKeys = {
+  Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
+  Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+  Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+  Alt: { key: 'Alt', code: 'AltLeft', windowsVirtualKeyCode: 18 },
+  Shift: { key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16 },
+  Slash: { key: '/', code: 'Slash', windowsVirtualKeyCode: 191, text: '/' },
+};
+const modifierBits = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
 
 // Generous, for a machine busy with other builds; every wait polls and ends as soon as
 // what it waits for is there.
 export const patience = Number(process.env.GLIMWAX_BROWSER_PATIENCE ?? 10000);
 
+// The page's timers and keys as the page sees them, noted by a script the test gives
+// every new document before the page's own (it runs outside the page's policy, as any
+// instrumentation does): each setTimeout, setInterval and requestAnimationFrame asked
+// for and each callback run, with the number then pending, and each keydown, all on the
+// page's own clock (performance.now()).
+function watchTimers() {
+  const log = { calls: [], runs: [], keydowns: [] };
+  const pending = new Set();
+  const wrap = (name, clearName) => {
+    const real = window[name];
+    const clear = window[clearName];
+    window[name] = function (callback, ...rest) {
+      let key = null;
+      const run = function (...args) {
+        if (name !== 'setInterval') pending.delete(key);
+        log.runs.push({ name, at: performance.now(), pending: pending.size });
+        return callback.apply(this, args);
+      };
+      key = `${name} ${real.call(window, typeof callback === 'function' ? run : callback, ...rest)}`;
+      pending.add(key);
+      log.calls.push({ name, at: performance.now(), pending: pending.size });
+      return Number(key.split(' ')[1]);
+    };
+    window[clearName] = function (id) {
+      pending.delete(`${name} ${id}`);
+      return clear.call(window, id);
+    };
+  };
+  wrap('setTimeout', 'clearTimeout');
+  wrap('setInterval', 'clearInterval');
+  wrap('requestAnimationFrame', 'cancelAnimationFrame');
+  window.addEventListener('keydown', () => log.keydowns.push(performance.now()), true);
+  Object.defineProperty(window, 'glimwaxTimers', { value: () => ({ ...log, now: performance.now(), pending: pending.size }) });
+}
+
+// The keys that holdKey, keyDown and keyUp send as the browser's own key events.
+const cdpKeys = {
+  Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
+  Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+};
+
 // One browser and one server for a test file, started by the first test that needs
 // them and ended after the last.
 let shared = null;
 async function harness(mounts) {
-  if (shared) return shared;
   for (const file of Object.values(mounts)) {
     assert.ok(fs.existsSync(file), `${file} is missing: build the web preset first (cmake --build --preset web)`);
+  }
+  if (shared) {
+    for (const [url, file] of Object.entries(mounts)) shared.server.mount(url, path.dirname(file));
+    return shared;
   }
   assert.ok(fs.existsSync(chromiumPath), `no Chromium at ${chromiumPath}: scripts/setup installs Debian's chromium`);
   const server = await serve(Object.fromEntries(Object.entries(mounts).map(([url, file]) => [url, path.dirname(file)])));
@@ -84,13 +144,24 @@ after(async () => {
 // test() for one session with the page: opens it, runs body(glimwax, t), then checks
 // that nothing went wrong in the page and closes it, pass or fail.
 //   options: seed (calendar seconds the page starts at), viewport, deviceScaleFactor,
-//   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default).
+//   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default),
+//   mounts (URL path to a file whose folder the server serves there), disk (true: the
+//   page opened from disk, as a double click opens it), watchTimers (true: the page's
+//   timers noted from before its first script on, for timerLog()), beforePage (a
+//   function run in the page before any of its scripts, each time it loads: to take
+//   something away from the browser, say);
+//   for a browser that cannot run the program: javaScriptEnabled (false: script off),
+//   webAssembly (false: none in the page), policy (a content security policy the page
+//   arrives with, beside its own), starts (false: the page is not waited for to start).
 export function pageTest(name, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
   test(name, { timeout: options.timeout ?? 120000 }, async (t) => {
     const mounts = options.mounts ?? { '/': pagePath };
     const { server, browser } = await harness(mounts);
-    const glimwax = await Glimwax.open(browser, server, options);
+    // From disk no server answers: the page's own file is all it may ask for.
+    const disk = { origin: 'file://', requests: [] };
+    const where = options.disk ? { server: disk, page: pathToFileURL(fs.realpathSync(pagePath)).pathname } : { server, page: options.page };
+    const glimwax = await Glimwax.open(browser, where.server, { ...options, page: where.page });
     let failed = false;
     try {
       await body(glimwax, t);
@@ -112,8 +183,16 @@ export class Glimwax {
       deviceScaleFactor: options.deviceScaleFactor ?? 1,
       hasTouch: options.hasTouch ?? false,
       isMobile: options.isMobile ?? false,
+      javaScriptEnabled: options.javaScriptEnabled ?? true,
       serviceWorkers: 'allow',
     });
+    if (options.webAssembly === false) await context.addInitScript(() => delete window.WebAssembly);
+    if (options.policy) {
+      await context.route('**/*.html', async (route) => {
+        const response = await route.fetch();
+        await route.fulfill({ response, headers: { ...response.headers(), 'content-security-policy': options.policy } });
+      });
+    }
     const glimwax = new Glimwax(context, server, options);
     try {
       await glimwax.#start(options);
@@ -145,9 +224,13 @@ export class Glimwax {
       await this.context.clock.install({ time: start });
       await this.context.clock.pauseAt(start + 500);
     }
+    // After the clock's own: the page's calls are noted, not the clock's.
+    if (options.watchTimers) await this.context.addInitScript(watchTimers);
+    if (options.beforePage) await this.context.addInitScript(options.beforePage);
     this.page = await this.context.newPage();
     this.#watch(this.page);
     await this.page.goto(this.url);
+    if (options.starts === false || options.javaScriptEnabled === false) return;
     await this.waitForStart();
     if (this.seed !== null) await this.context.clock.resume();
   }
@@ -171,7 +254,7 @@ export class Glimwax {
 
   // The program has started once its first paint covers the canvas.
   async waitForStart() {
-    await this.page.waitForFunction(
+    const painted = this.page.waitForFunction(
       (selector) => {
         const canvas = document.querySelector(selector);
         if (!canvas || canvas.width === 0 || canvas.height === 0) return false;
@@ -183,6 +266,7 @@ export class Glimwax {
       ids.canvas,
       { timeout: patience, polling: 20 },
     );
+    await painted.catch((error) => assert.fail(`the program did not paint its first picture within ${patience} ms (${error.message})`));
   }
 
   // A reload starts the program again; in a session with a seed it starts from that same
@@ -207,6 +291,12 @@ export class Glimwax {
     assert.deepEqual(foreign, [], 'requests beyond the page\'s own files');
     const missing = this.server.requests.slice(this.servedFrom).filter((r) => r.status !== 200);
     assert.deepEqual(missing, [], 'requests the server could not answer with a file');
+  }
+
+  // Drops the problems noted since the count from, of the page's own doing, that match
+  // pattern: what a test provoked on purpose.
+  forgiveProblems(from, pattern) {
+    this.problems = [...this.problems.slice(0, from), ...this.problems.slice(from).filter((line) => !pattern.test(line))];
   }
 
   async keepScreenshot(name) {
@@ -261,6 +351,13 @@ export class Glimwax {
     return picture;
   }
 
+  // What the fixture page (tests/browser/fixture) painted: its world's glyphs, once the
+  // paint is done.
+  async fixtureWorld() {
+    const handle = await this.page.waitForFunction(() => window.fixtureWorld, null, { timeout: patience });
+    return handle.jsonValue();
+  }
+
   // Polls the picture until accept(picture) gives something truthy, and returns that;
   // fails after timeout saying what it waited for.
   async waitForPicture(accept, what, { timeout = patience, box = null } = {}) {
@@ -287,6 +384,23 @@ export class Glimwax {
     return previous;
   }
 
+  // The canvas's context lost, as Chromium loses it with the GPU: contextlost, and the
+  // backing store dropped (a new width empties it). restoreCanvasContext gives it back,
+  // empty, with contextrestored.
+  async loseCanvasContext() {
+    await this.page.evaluate((selector) => {
+      const canvas = document.querySelector(selector);
+      canvas.dispatchEvent(new Event('contextlost', { cancelable: true }));
+      const width = canvas.width;
+      canvas.width = 0;
+      canvas.width = width;
+    }, ids.canvas);
+  }
+
+  async restoreCanvasContext() {
+    await this.page.evaluate((selector) => document.querySelector(selector).dispatchEvent(new Event('contextrestored')), ids.canvas);
+  }
+
   // --- what a person does
 
   // A point of the canvas (CSS px) as a point of the page: the pixel's centre.
@@ -306,6 +420,102 @@ export class Glimwax {
 
   async press(key) {
     await this.page.keyboard.press(key);
+  }
+
+  // Keys pressed one after the other as fast as a keyboard sends them, none waiting for
+  // the page to have taken the one before: each 'Key' or 'Alt+Key' of keyboardKeys.
+  async pressTogether(chords) {
+    const cdp = await this.cdp();
+    const sent = [];
+    for (const chord of chords) {
+      const parts = chord.split('+');
+      let modifiers = 0;
+      for (const part of parts) {
+        const key = keyboardKeys[part];
+        assert.ok(key, `no key ${part} among the keys pressTogether sends`);
+        const down = modifierBits[part] !== undefined && part !== parts.at(-1);
+        if (down) modifiers |= modifierBits[part];
+        sent.push(cdp.send('Input.dispatchKeyEvent', { type: down ? 'rawKeyDown' : 'keyDown', modifiers, ...key, text: down ? undefined : key.text }));
+      }
+      for (const part of parts.slice().reverse()) {
+        if (modifierBits[part] !== undefined && part !== parts.at(-1)) modifiers &= ~modifierBits[part];
+        sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers, ...keyboardKeys[part], text: undefined }));
+      }
+    }
+    await Promise.all(sent);
+  }
+
+  // A key whose character and place are given apart, as another layout or a Mac's
+  // Option gives them (Option with the / key types ÷): key, code, the modifiers held
+  // (alt, shift, ctrl) and the virtual-key code the browser reports (0 unless given).
+  async pressAs({ key, code, alt = false, shift = false, ctrl = false, keyCode = 0 }) {
+    const cdp = await this.cdp();
+    const modifiers = (alt ? 1 : 0) | (ctrl ? 2 : 0) | (shift ? 8 : 0);
+    const text = key.length === 1 && !ctrl ? key : undefined;
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', modifiers, key, code, windowsVirtualKeyCode: keyCode, text });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers, key, code, windowsVirtualKeyCode: keyCode });
+  }
+
+  // The id of the element with the focus (its tag where it has none).
+  async focused() {
+    return this.page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName.toLowerCase() || null);
+  }
+
+  // The menu bar as assistive technology reads it: each title's id, aria-expanded and
+  // tab index, the menu shown (its id, null for none) and the focus.
+  async menus() {
+    return this.page.evaluate((selector) => {
+      const titles = [...document.querySelectorAll(`${selector} [aria-haspopup]`)];
+      const shown = [...document.querySelectorAll(`${selector} [role="menu"]`)].filter((menu) => !menu.hidden);
+      return {
+        titles: titles.map((title) => ({ id: title.id, expanded: title.getAttribute('aria-expanded'), tabIndex: title.tabIndex })),
+        shown: shown.map((menu) => menu.id),
+        focus: document.activeElement?.id || null,
+      };
+    }, ids.menubar);
+  }
+
+  // The text colour of an element and the first background colour behind it that is
+  // not transparent, each [r, g, b].
+  async coloursOf(selector) {
+    return this.page.evaluate((selector) => {
+      const rgb = (text) => text.match(/[\d.]+/g).slice(0, 4).map(Number);
+      let element = document.querySelector(selector);
+      const colour = rgb(getComputedStyle(element).color).slice(0, 3);
+      for (; element; element = element.parentElement) {
+        const back = rgb(getComputedStyle(element).backgroundColor);
+        if (back.length < 4 || back[3] > 0) return { colour, background: back.slice(0, 3) };
+      }
+      return { colour, background: [255, 255, 255] };
+    }, selector);
+  }
+
+  // An element by its role and accessible name, as assistive technology finds it: how
+  // many there are.
+  async countByRole(role, name) {
+    return this.page.getByRole(role, { name, exact: true }).count();
+  }
+
+  // The keyboard's crosshair: null while it is hidden, else the canvas point (CSS px)
+  // at its centre.
+  async crosshair() {
+    return this.page.evaluate(({ mark, canvas }) => {
+      const element = document.querySelector(mark);
+      if (element.hidden || getComputedStyle(element).display === 'none') return null;
+      const box = element.getBoundingClientRect();
+      const origin = document.querySelector(canvas).getBoundingClientRect();
+      return { x: Math.floor(box.left + box.width / 2 - origin.left), y: Math.floor(box.top + box.height / 2 - origin.top) };
+    }, { mark: ids.crosshair, canvas: ids.canvas });
+  }
+
+  // Whether an element shows a focus ring now: it matches :focus-visible and its outline
+  // is drawn.
+  async focusRing(selector) {
+    return this.page.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      const style = getComputedStyle(element);
+      return element.matches(':focus-visible') && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+    }, selector);
   }
 
   async cdp() {
@@ -329,20 +539,54 @@ export class Glimwax {
 
   // A key held down through repeats auto-repeat keydowns, then let go: sent together.
   async holdKey(key, repeats) {
-    const keys = {
-      Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
-      Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
-    };
     const cdp = await this.cdp();
     const sent = [];
-    for (let i = 0; i <= repeats; i += 1) sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...keys[key], autoRepeat: i > 0 }));
-    sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...keys[key], text: undefined }));
+    for (let i = 0; i <= repeats; i += 1) sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...cdpKeys[key], autoRepeat: i > 0 }));
+    sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...cdpKeys[key], text: undefined }));
     await Promise.all(sent);
+  }
+
+  // A key put down and kept down, and later let go: Enter or Space.
+  async keyDown(key) {
+    await (await this.cdp()).send('Input.dispatchKeyEvent', { type: 'keyDown', ...cdpKeys[key] });
+  }
+
+  async keyUp(key) {
+    await (await this.cdp()).send('Input.dispatchKeyEvent', { type: 'keyUp', ...cdpKeys[key], text: undefined });
+  }
+
+  // The browser window's inner size, CSS px.
+  async resize(width, height) {
+    await this.page.setViewportSize({ width, height });
+  }
+
+  // A drop-down of the menu bar opened by a click on its title: 'File' or 'Help'.
+  async openMenu(menu) {
+    const [title, items] = { File: [ids.fileMenu, ids.fileItems], Help: [ids.helpMenu, ids.helpItems] }[menu];
+    await this.page.click(title);
+    await this.page.locator(`${items}:not([hidden])`).waitFor({ timeout: patience });
+  }
+
+  // Whether a drop-down is open, and whether the About box is.
+  async menuIsOpen(menu) {
+    const items = { File: ids.fileItems, Help: ids.helpItems }[menu];
+    return this.page.locator(`${items}:not([hidden])`).isVisible();
+  }
+
+  async aboutBoxIsOpen() {
+    return (await this.page.locator(`${ids.aboutBox}[open]`).count()) === 1;
   }
 
   async tap(x, y) {
     const at = await this.pagePoint(x, y);
     await this.page.touchscreen.tap(at.x, at.y);
+  }
+
+  // A tap at exactly (x, y) of the canvas, CSS px, fractions and all: where within a
+  // pixel the finger lands (a touch's point has fractions, a mouse's has none here).
+  async tapPoint(x, y) {
+    const box = await this.canvasBox();
+    await this.page.touchscreen.tap(box.x + x, box.y + y);
   }
 
   // A finger put down at (x, y) of the canvas, moved along moves (canvas points) and
@@ -357,6 +601,132 @@ export class Glimwax {
     }
     await new Promise((resolved) => setTimeout(resolved, holdMs));
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // Two fingers put down either side of a page point (CSS px of the window, not of the
+  // canvas), from apart to apart px from each other along a row, moved in steps and
+  // lifted: a pinch that spreads them.
+  async pinch(at, from, to, steps = 10) {
+    const cdp = await this.cdp();
+    const fingers = (gap) => [
+      { x: at.x - gap / 2, y: at.y, id: 0 },
+      { x: at.x + gap / 2, y: at.y, id: 1 },
+    ];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(from) });
+    for (let i = 1; i <= steps; i += 1) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(from + ((to - from) * i) / steps) });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // One finger put down at a page point and dragged by (dx, dy) in steps: a swipe.
+  async swipe(at, dx, dy, steps = 10) {
+    const cdp = await this.cdp();
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at.x, y: at.y, id: 0 }] });
+    for (let i = 1; i <= steps; i += 1) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: at.x + (dx * i) / steps, y: at.y + (dy * i) / steps, id: 0 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // The page zoomed in as a pinch leaves it, from its top-left corner.
+  async zoomPage(scale) {
+    await (await this.cdp()).send('Emulation.setPageScaleFactor', { pageScaleFactor: scale });
+  }
+
+  // How far the page is zoomed and scrolled: the visual viewport's scale and place, and
+  // the document's scroll.
+  async view() {
+    return this.page.evaluate(() => ({
+      scale: window.visualViewport.scale,
+      left: window.visualViewport.pageLeft,
+      top: window.visualViewport.pageTop,
+      scrollX: window.scrollX,
+      scrollY: window.scrollY,
+    }));
+  }
+
+  // Another page of the server in this session (a URL path), or, with none, the
+  // program's page again, started as the session started it.
+  async visit(urlPath = null) {
+    if (urlPath !== null) {
+      await this.page.goto(this.server.origin + urlPath);
+      return;
+    }
+    if (this.seed !== null) await this.#holdAtSeed();
+    await this.page.goto(this.url);
+    await this.waitForStart();
+    if (this.seed !== null) await this.context.clock.resume();
+  }
+
+  // The page told that it is hidden, as when its tab goes to the background or the
+  // window is minimised, or shown again: the document's visibility and its event.
+  async setPageHidden(hidden) {
+    await this.page.evaluate((hidden) => {
+      for (const [name, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
+        Object.defineProperty(document, name, { configurable: true, get: () => value });
+      }
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+  }
+
+  // What the page's timers did (a session opened with watchTimers): calls and runs, each
+  // { name, at, pending }, the keydowns' times, the timers pending now and the page's
+  // clock now, all in ms of the page's performance.now().
+  async timerLog() {
+    const log = await this.page.evaluate(() => window.glimwaxTimers?.() ?? null);
+    assert.ok(log, 'the page\'s timers are not watched: open the session with watchTimers');
+    return log;
+  }
+
+  // Waits until the page has no timer pending, and returns the log then.
+  async waitForNoTimers(what) {
+    const deadline = Date.now() + patience;
+    for (;;) {
+      const log = await this.timerLog();
+      if (log.pending === 0) return log;
+      assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what}; ${log.pending} timer(s) still pending`);
+      await new Promise((resolved) => setTimeout(resolved, 20));
+    }
+  }
+
+  // Fingers put down together at canvas points (CSS px), each [x, y]; they stay down
+  // until fingersUp.
+  async fingersDown(points) {
+    const cdp = await this.cdp();
+    const box = await this.canvasBox();
+    this.fingers = points.map(([x, y], id) => ({ x: box.x + x + 0.5, y: box.y + y + 0.5, id }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: this.fingers });
+  }
+
+  // The fingers down lifted, together or (apartMs > 0) one after the other.
+  async fingersUp(apartMs = 0) {
+    const cdp = await this.cdp();
+    const fingers = this.fingers ?? [];
+    this.fingers = null;
+    for (let left = fingers.length - 1; apartMs > 0 && left > 0; left -= 1) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: fingers.slice(0, left) });
+      await new Promise((resolved) => setTimeout(resolved, apartMs));
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // Fingers down at canvas points for holdMs, then lifted: a two-finger tap with two
+  // points and a short hold, a two-finger long press with a long one.
+  async touchFingers(points, holdMs, apartMs = 0) {
+    await this.fingersDown(points);
+    await new Promise((resolved) => setTimeout(resolved, holdMs));
+    await this.fingersUp(apartMs);
+  }
+
+  // The page as on a Mac: the browser says so (navigator.platform), and the page is
+  // loaded again to see it.
+  async asMac() {
+    const cdp = await this.cdp();
+    const userAgent = await this.page.evaluate(() => navigator.userAgent);
+    await cdp.send('Emulation.setUserAgentOverride', { userAgent, platform: 'MacIntel' });
+    await this.reload();
+  }
+
+  // Whether the mark of a long press that has taken is shown.
+  async pressShown() {
+    return this.page.locator(ids.pressed).isVisible();
   }
 
   // --- what the page keeps

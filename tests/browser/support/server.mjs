@@ -17,8 +17,10 @@ const types = {
   '.svg': 'image/svg+xml',
 };
 
-// mounts: URL prefix ('/' or '/fixture/') to the folder served under it.
+// mounts: URL prefix ('/' or '/fixture/') to the folder served under it; mount() adds
+// another while it serves.
 export async function serve(mounts) {
+  mounts = { ...mounts };
   const requests = [];  // {method, path, status}
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
@@ -48,6 +50,9 @@ export async function serve(mounts) {
   return {
     origin: `http://127.0.0.1:${port}`,
     requests,
+    mount(prefix, folder) {
+      mounts[prefix] ??= folder;
+    },
     async close() {
       server.closeAllConnections?.();
       await new Promise((resolved) => server.close(resolved));
