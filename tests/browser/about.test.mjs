@@ -34,16 +34,14 @@ const seed = findSeed((w) => {
   return moving.speed >= 30 && distinct(moving.fill) && distinct(next.fill, [moving.fill]);
 });
 
-// Watches the glyph for stillMs: the picture must not change at all.
+// Watches the glyph for stillMs, and for three pictures at least however slowly a busy
+// machine gives them: the picture must not change at all.
 async function expectStill(glimwax, stillMs, what) {
   const first = await glimwax.picture();
   const until = Date.now() + stillMs;
-  let pictures = 0;
-  while (Date.now() < until) {
+  for (let pictures = 0; pictures < 3 || Date.now() < until; pictures += 1) {
     assert.ok((await glimwax.picture()).equals(first), `the picture changed while ${what}`);
-    pictures += 1;
   }
-  assert.ok(pictures >= 3);
 }
 
 // Releases the moving glyph and runs the hold: something that stops the world, calls
