@@ -157,9 +157,9 @@ pageTest('every label is drawn in the page\'s own face, where its origin puts it
   }
 });
 
-// The comparison itself tells a picture one pixel off, or one without its fan, from the
-// picture it was taken from.
-pageTest('the comparison sees a world painted one pixel off or without its spokes', options, async (glimwax) => {
+// The comparison itself tells a picture one pixel off, one without its fan's spokes, or
+// one with its spokes' red and blue swapped, from the picture it was taken from.
+pageTest('the comparison sees a world painted one pixel off, without its spokes or with their red and blue swapped', options, async (glimwax) => {
   const { gdi, world } = await fixture(glimwax);
   const exact = comparePictures(gdi, gdi, world);
   assert.ok(exact.glyphs.every((g) => g.interior.misses.length === 0 && g.outline.gdiToCanvas.distance === 0));
@@ -171,11 +171,21 @@ pageTest('the comparison sees a world painted one pixel off or without its spoke
   const off = comparePictures(gdi, new Picture(gdi.width, gdi.height, shifted), world);
   assert.deepEqual(off.glyphs.filter((g) => g.interior.canvasFillBeyond === 0).map((g) => g.kind), [], 'glyphs one pixel to the right pass the interior check');
 
-  const noSpokes = Buffer.from(gdi.data);
-  for (let i = 0; i < noSpokes.length; i += 4) {
-    if (noSpokes[i] === 0 && noSpokes[i + 1] === 160 && noSpokes[i + 2] === 0) noSpokes.fill(255, i, i + 3);
-  }
-  const bare = comparePictures(gdi, new Picture(gdi.width, gdi.height, noSpokes), world);
+  // The spokes' pixels repainted: in the window's colour, or with red and blue swapped.
+  const [red, green, blue] = world.find((glyph) => glyph.rays).rays.colour;
+  assert.notEqual(red, blue, 'the fan\'s spokes are in a colour that a swap of red and blue leaves as it is');
+  const repainted = (paint) => {
+    const data = Buffer.from(gdi.data);
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === red && data[i + 1] === green && data[i + 2] === blue) paint(data, i);
+    }
+    return comparePictures(gdi, new Picture(gdi.width, gdi.height, data), world);
+  };
+  const bare = repainted((data, i) => data.fill(255, i, i + 3));
   assert.ok(bare.spokes.every((s) => s.canvasPixels === 0), 'spokes found where none are');
   assert.ok(bare.stray.gdiOnly.length > 1000, 'the missing fan is not seen as missing');
+  const swapped = repainted((data, i) => {
+    [data[i], data[i + 2]] = [blue, red];
+  });
+  assert.ok(swapped.spokes.every((s) => s.canvasPixels === 0), 'spokes with red and blue swapped are taken for the fan\'s');
 });
