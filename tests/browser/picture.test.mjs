@@ -102,6 +102,14 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', opt
   );
 
   assert.deepEqual(canvas.at(gdi.width - 1, 0).slice(0, 3), report.background, 'the canvas\'s background is not GDI\'s window colour');
+  // The spokes first: spokes in another colour also lie across a label.
+  assert.equal(report.spokes.length, 16, 'a fan has sixteen spokes');
+  for (const spoke of report.spokes) {
+    const ends = `GDI ${JSON.stringify(spoke.gdi)}, canvas ${JSON.stringify(spoke.canvas)}`;
+    assert.ok(spoke.gdiPixels > 20 && spoke.canvasPixels > 20, `spoke ${spoke.spoke} is missing: ${spoke.gdiPixels} px in GDI, ${spoke.canvasPixels} on canvas`);
+    assert.ok(spoke.inner <= 1, `spoke ${spoke.spoke}: inner ends ${spoke.inner} px apart: ${ends}`);
+    assert.ok(spoke.outer <= 1, `spoke ${spoke.spoke}: outer ends ${spoke.outer} px apart: ${ends}`);
+  }
   for (const glyph of report.glyphs) {
     const name = `${glyph.kind} at (${glyph.x}, ${glyph.y})`;
     assert.ok(glyph.interior.compared > 0, `${name}: no interior to compare`);
@@ -121,13 +129,6 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', opt
       assert.ok(Math.abs(canvasBox.top - gdiBox.top) <= 1, `${name}: the label's ink starts at other rows: ${boxes}`);
       assert.ok(canvasBox.right <= gdiBox.right + 1 && canvasBox.bottom <= gdiBox.bottom + 1, `${name}: the canvas's label reaches beyond GDI's: ${boxes}`);
     }
-  }
-  assert.equal(report.spokes.length, 16, 'a fan has sixteen spokes');
-  for (const spoke of report.spokes) {
-    const ends = `GDI ${JSON.stringify(spoke.gdi)}, canvas ${JSON.stringify(spoke.canvas)}`;
-    assert.ok(spoke.gdiPixels > 20 && spoke.canvasPixels > 20, `spoke ${spoke.spoke} is missing: ${spoke.gdiPixels} px in GDI, ${spoke.canvasPixels} on canvas`);
-    assert.ok(spoke.inner <= 1, `spoke ${spoke.spoke}: inner ends ${spoke.inner} px apart: ${ends}`);
-    assert.ok(spoke.outer <= 1, `spoke ${spoke.spoke}: outer ends ${spoke.outer} px apart: ${ends}`);
   }
   assert.deepEqual(report.stray.canvasOnly.slice(0, 10), [], 'drawn on the canvas with nothing in GDI\'s picture within 2 px');
   assert.deepEqual(report.stray.gdiOnly.slice(0, 10), [], 'drawn by GDI with nothing on the canvas within 2 px');
