@@ -145,8 +145,8 @@ after(async () => {
 // that nothing went wrong in the page and closes it, pass or fail.
 //   options: seed (calendar seconds the page starts at), viewport, deviceScaleFactor,
 //   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default),
-//   mounts (URL path to a file whose folder the server serves there), disk (true: the
-//   page opened from disk, as a double click opens it), watchTimers (true: the page's
+//   mounts (URL path to a file whose folder the server serves there), disk (true, or
+//   from: 'disk': the page opened from disk, as a double click opens it), watchTimers (true: the page's
 //   timers noted from before its first script on, for timerLog()), beforePage (a
 //   function run in the page before any of its scripts, each time it loads: to take
 //   something away from the browser, say);
@@ -160,7 +160,7 @@ export function pageTest(name, options, body) {
     const { server, browser } = await harness(mounts);
     // From disk no server answers: the page's own file is all it may ask for.
     const disk = { origin: 'file://', requests: [] };
-    const where = options.disk ? { server: disk, page: pathToFileURL(fs.realpathSync(pagePath)).pathname } : { server, page: options.page };
+    const where = options.disk || options.from === 'disk' ? { server: disk, page: pathToFileURL(fs.realpathSync(pagePath)).pathname } : { server, page: options.page };
     const glimwax = await Glimwax.open(browser, where.server, { ...options, page: where.page });
     let failed = false;
     try {
@@ -310,6 +310,45 @@ export class Glimwax {
       // a crashed page takes none
     }
     if (this.consoleLines.length) console.log('console of the page:\n  ' + this.consoleLines.slice(-30).join('\n  '));
+  }
+
+  // --- the page
+
+  // fn(arg) run in the page, and what it returns (a promise is awaited).
+  async evaluate(fn, arg) {
+    return this.page.evaluate(fn, arg);
+  }
+
+  // Polls fn(arg) in the page until it gives something truthy, and returns that; fails
+  // after timeout saying what it waited for.
+  async waitUntil(fn, arg, what, { timeout = patience, interval = 20 } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const value = await this.evaluate(fn, arg);
+      if (value) return value;
+      if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}`);
+      await new Promise((resolved) => setTimeout(resolved, interval));
+    }
+  }
+
+  // Waits until an element matching selector is 'shown' (the default), 'attached' (there,
+  // shown or not) or 'gone'.
+  async waitFor(selector, state = 'shown') {
+    const states = { shown: 'visible', attached: 'attached', gone: 'detached' };
+    await this.page.locator(selector).first().waitFor({ state: states[state], timeout: patience })
+      .catch(() => assert.fail(`waited ${patience} ms for ${selector} to be ${state}`));
+  }
+
+  // The document's address now.
+  async location() {
+    return this.evaluate(() => location.href);
+  }
+
+  // A click in the middle of the element, once it is shown, as a person aims.
+  async clickOn(selector, button = 'left') {
+    await this.waitFor(selector);
+    const box = await this.page.locator(selector).first().boundingBox();
+    await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button });
   }
 
   // --- the canvas and its picture
