@@ -71,8 +71,8 @@ export const patience = Number(process.env.GLIMWAX_BROWSER_PATIENCE ?? 10000);
 // The page's timers and keys as the page sees them, noted by a script the test gives
 // every new document before the page's own (it runs outside the page's policy, as any
 // instrumentation does): each setTimeout, setInterval and requestAnimationFrame asked
-// for and each callback run, with the number then pending, and each keydown, all on the
-// page's own clock (performance.now()).
+// for and each callback run, with the number then pending (and, for a call, the delay
+// asked for), and each keydown, all on the page's own clock (performance.now()).
 function watchTimers() {
   const log = { calls: [], runs: [], keydowns: [] };
   const pending = new Set();
@@ -88,7 +88,7 @@ function watchTimers() {
       };
       key = `${name} ${real.call(window, typeof callback === 'function' ? run : callback, ...rest)}`;
       pending.add(key);
-      log.calls.push({ name, at: performance.now(), pending: pending.size });
+      log.calls.push({ name, at: performance.now(), pending: pending.size, delay: name === 'requestAnimationFrame' ? null : Number(rest[0] ?? 0) });
       return Number(key.split(' ')[1]);
     };
     window[clearName] = function (id) {
@@ -706,7 +706,7 @@ export class Glimwax {
   }
 
   // What the page's timers did (a session opened with watchTimers): calls and runs, each
-  // { name, at, pending }, the keydowns' times, the timers pending now and the page's
+  // { name, at, pending } (a call's with its delay), the keydowns' times, the timers pending now and the page's
   // clock now, all in ms of the page's performance.now().
   async timerLog() {
     const log = await this.page.evaluate(() => window.glimwaxTimers?.() ?? null);
