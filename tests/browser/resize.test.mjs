@@ -25,14 +25,14 @@ const holds = {
       await glimwax.clickOn(ids.fileMenu);
       await glimwax.waitFor(ids.fileItems);
     },
-    held: (glimwax) => glimwax.menuIsOpen('File'),
+    held: (glimwax) => glimwax.isShown(ids.fileItems),
   },
   'the About box open': {
     hold: async (glimwax) => {
       await glimwax.press('Alt+Slash');
       await glimwax.waitFor(`${ids.aboutBox}[open]`);
     },
-    held: (glimwax) => glimwax.aboutBoxIsOpen(),
+    held: (glimwax) => glimwax.isShown(`${ids.aboutBox}[open]`),
   },
 };
 

@@ -331,6 +331,29 @@ export class Glimwax {
     }
   }
 
+  // An element's box in the page (CSS px, x and y from the viewport's corner) and
+  // whether it is shown; null when no element matches.
+  async element(selector) {
+    return this.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      if (!element) return null;
+      const box = element.getBoundingClientRect();
+      const style = getComputedStyle(element);
+      return {
+        x: box.x,
+        y: box.y,
+        width: box.width,
+        height: box.height,
+        shown: box.width > 0 && box.height > 0 && style.visibility !== 'hidden',
+        text: element.textContent,
+      };
+    }, selector);
+  }
+
+  async isShown(selector) {
+    return Boolean((await this.element(selector))?.shown);
+  }
+
   // Waits until an element matching selector is 'shown' (the default), 'attached' (there,
   // shown or not) or 'gone'.
   async waitFor(selector, state = 'shown') {
