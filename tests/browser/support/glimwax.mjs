@@ -71,8 +71,8 @@ export const patience = Number(process.env.GLIMWAX_BROWSER_PATIENCE ?? 10000);
 // The page's timers and keys as the page sees them, noted by a script the test gives
 // every new document before the page's own (it runs outside the page's policy, as any
 // instrumentation does): each setTimeout, setInterval and requestAnimationFrame asked
-// for and each callback run, with the number then pending, and each keydown, all on the
-// page's own clock (performance.now()).
+// for and each callback run, with the number then pending (and, for a call, the delay
+// asked for), and each keydown, all on the page's own clock (performance.now()).
 function watchTimers() {
   const log = { calls: [], runs: [], keydowns: [] };
   const pending = new Set();
@@ -88,7 +88,7 @@ function watchTimers() {
       };
       key = `${name} ${real.call(window, typeof callback === 'function' ? run : callback, ...rest)}`;
       pending.add(key);
-      log.calls.push({ name, at: performance.now(), pending: pending.size });
+      log.calls.push({ name, at: performance.now(), pending: pending.size, delay: name === 'requestAnimationFrame' ? null : Number(rest[0] ?? 0) });
       return Number(key.split(' ')[1]);
     };
     window[clearName] = function (id) {
@@ -145,8 +145,8 @@ after(async () => {
 // that nothing went wrong in the page and closes it, pass or fail.
 //   options: seed (calendar seconds the page starts at), viewport, deviceScaleFactor,
 //   hasTouch, isMobile, timeout (ms), page (URL path; the program's page by default),
-//   mounts (URL path to a file whose folder the server serves there), disk (true: the
-//   page opened from disk, as a double click opens it), watchTimers (true: the page's
+//   mounts (URL path to a file whose folder the server serves there), disk (true, or
+//   from: 'disk': the page opened from disk, as a double click opens it), watchTimers (true: the page's
 //   timers noted from before its first script on, for timerLog()), beforePage (a
 //   function run in the page before any of its scripts, each time it loads: to take
 //   something away from the browser, say);
@@ -160,7 +160,7 @@ export function pageTest(name, options, body) {
     const { server, browser } = await harness(mounts);
     // From disk no server answers: the page's own file is all it may ask for.
     const disk = { origin: 'file://', requests: [] };
-    const where = options.disk ? { server: disk, page: pathToFileURL(fs.realpathSync(pagePath)).pathname } : { server, page: options.page };
+    const where = options.disk || options.from === 'disk' ? { server: disk, page: pathToFileURL(fs.realpathSync(pagePath)).pathname } : { server, page: options.page };
     const glimwax = await Glimwax.open(browser, where.server, { ...options, page: where.page });
     let failed = false;
     try {
@@ -310,6 +310,68 @@ export class Glimwax {
       // a crashed page takes none
     }
     if (this.consoleLines.length) console.log('console of the page:\n  ' + this.consoleLines.slice(-30).join('\n  '));
+  }
+
+  // --- the page
+
+  // fn(arg) run in the page, and what it returns (a promise is awaited).
+  async evaluate(fn, arg) {
+    return this.page.evaluate(fn, arg);
+  }
+
+  // Polls fn(arg) in the page until it gives something truthy, and returns that; fails
+  // after timeout saying what it waited for.
+  async waitUntil(fn, arg, what, { timeout = patience, interval = 20 } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const value = await this.evaluate(fn, arg);
+      if (value) return value;
+      if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}`);
+      await new Promise((resolved) => setTimeout(resolved, interval));
+    }
+  }
+
+  // An element's box in the page (CSS px, x and y from the viewport's corner) and
+  // whether it is shown; null when no element matches.
+  async element(selector) {
+    return this.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      if (!element) return null;
+      const box = element.getBoundingClientRect();
+      const style = getComputedStyle(element);
+      return {
+        x: box.x,
+        y: box.y,
+        width: box.width,
+        height: box.height,
+        shown: box.width > 0 && box.height > 0 && style.visibility !== 'hidden',
+        text: element.textContent,
+      };
+    }, selector);
+  }
+
+  async isShown(selector) {
+    return Boolean((await this.element(selector))?.shown);
+  }
+
+  // Waits until an element matching selector is 'shown' (the default), 'attached' (there,
+  // shown or not) or 'gone'.
+  async waitFor(selector, state = 'shown') {
+    const states = { shown: 'visible', attached: 'attached', gone: 'detached' };
+    await this.page.locator(selector).first().waitFor({ state: states[state], timeout: patience })
+      .catch(() => assert.fail(`waited ${patience} ms for ${selector} to be ${state}`));
+  }
+
+  // The document's address now.
+  async location() {
+    return this.evaluate(() => location.href);
+  }
+
+  // A click in the middle of the element, once it is shown, as a person aims.
+  async clickOn(selector, button = 'left') {
+    await this.waitFor(selector);
+    const box = await this.page.locator(selector).first().boundingBox();
+    await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button });
   }
 
   // --- the canvas and its picture
@@ -669,7 +731,7 @@ export class Glimwax {
   }
 
   // What the page's timers did (a session opened with watchTimers): calls and runs, each
-  // { name, at, pending }, the keydowns' times, the timers pending now and the page's
+  // { name, at, pending } (a call's with its delay), the keydowns' times, the timers pending now and the page's
   // clock now, all in ms of the page's performance.now().
   async timerLog() {
     const log = await this.page.evaluate(() => window.glimwaxTimers?.() ?? null);
