@@ -409,14 +409,20 @@ export class Glimwax {
   }
 
   // What the page's display is made to be, as another machine's would be: forcedColours
-  // (true: a high-contrast theme's forced colours), ratio (device pixels a CSS pixel,
+  // (a high-contrast theme's forced colours: 'light' for dark text on a light window,
+  // 'dark' for light text on a dark one, false for none), ratio (device pixels a CSS pixel,
   // the window's size kept) and zoom (the browser's zoom, as a factor of the ratio the
   // session started with: the viewport's CSS size shrinks by it as the ratio grows);
   // what is not given stays as it is.
   async emulate({ forcedColours, ratio, zoom } = {}) {
     const cdp = await this.cdp();
     if (forcedColours !== undefined) {
-      await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: forcedColours ? 'active' : 'none' }] });
+      await cdp.send('Emulation.setEmulatedMedia', {
+        features: [
+          { name: 'forced-colors', value: forcedColours ? 'active' : 'none' },
+          { name: 'prefers-color-scheme', value: forcedColours === 'dark' ? 'dark' : 'light' },
+        ],
+      });
     }
     if (ratio !== undefined || zoom !== undefined) {
       this.display ??= { ...this.page.viewportSize(), ratio: await this.evaluate(() => window.devicePixelRatio) };
@@ -626,6 +632,30 @@ export class Glimwax {
   // many there are.
   async countByRole(role, name) {
     return this.page.getByRole(role, { name, exact: true }).count();
+  }
+
+  // An element as the browser's accessibility tree gives it to a screen reader: its
+  // role, name, description and live setting (null where it has none), its text and
+  // whether it has the focus.
+  async accessibleOf(selector) {
+    const cdp = await this.cdp();
+    const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    assert.ok(nodeId, `no ${selector} in the page`);
+    const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+    const node = nodes[0];
+    const property = (name) => node.properties?.find((p) => p.name === name)?.value?.value ?? null;
+    const inPage = await this.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      return { text: element.textContent.trim(), focused: document.activeElement === element };
+    }, selector);
+    return {
+      role: node.ignored ? null : node.role?.value ?? null,
+      name: node.name?.value ?? '',
+      description: node.description?.value ?? '',
+      live: property('live'),
+      ...inPage,
+    };
   }
 
   // The keyboard's crosshair: null while it is hidden, else the canvas point (CSS px)
