@@ -47,6 +47,16 @@ async function sizes(glimwax) {
   );
 }
 
+// Waits, bounded, until the backing store is the device pixels the canvas covers and its
+// top edge falls on a device pixel; says what it saw if that never came.
+async function storeInDevicePixels(glimwax, what) {
+  try {
+    return { seen: await expectStoreInDevicePixels(glimwax, what), problem: null };
+  } catch (error) {
+    return { problem: error.message };
+  }
+}
+
 async function expectStoreInDevicePixels(glimwax, what) {
   const deadline = Date.now() + 5000;
   let seen;
@@ -158,7 +168,7 @@ for (const { what, deviceScaleFactor, viewport, zoom } of displays) {
       await glimwax.emulate({ zoom });
       await glimwax.waitUntil((r) => window.devicePixelRatio === r, deviceScaleFactor * zoom, `the ratio of ${deviceScaleFactor * zoom}`);
     }
-    await expectStoreInDevicePixels(glimwax, what);
+    const store = await storeInDevicePixels(glimwax, what);
     // A point whose CSS pixel starts between device pixels at every fractional ratio.
     const [x, y] = [151, 87];
     const landed = await clickLanding(glimwax, x, y);
@@ -166,6 +176,7 @@ for (const { what, deviceScaleFactor, viewport, zoom } of displays) {
     assert.ok(off <= 1, `a click at (${x}, ${y}) landed at (${landed.x.toFixed(2)}, ${landed.y.toFixed(2)}), ${off.toFixed(2)} CSS px away`);
     const screen = await screenAgainstStore(glimwax, `ratio-${deviceScaleFactor}-${zoom ?? 1}`);
     assert.ok(screen.most <= 2, `the canvas on screen is not its backing store: ${screen.mean.toFixed(2)} per channel on average over ${screen.inked} inked pixels, ${screen.most} at most`);
+    assert.ok(store.problem === null, store.problem);
   });
 }
 
