@@ -657,8 +657,15 @@ var Module = (function () {
 
         // A hidden page is a minimised window: shown again, the program makes up its ticks
         // before it paints. A new size is painted at once.
+        // The page's own timers stop too (the count said later, the crosshair gone).
         document.addEventListener("visibilitychange", function () {
             _WebPageVisible(document.hidden ? 0 : 1);
+            if (document.hidden) {
+                clearTimeout(settleTimer);
+                showCrosshair(false);
+            } else {
+                settleCount();
+            }
         });
         window.addEventListener("resize", function () {
             _WebPaint();
