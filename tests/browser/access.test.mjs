@@ -10,9 +10,8 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { ids, pageTest } from './support/glimwax.mjs';
+import { ids, pageTest, sourceDir } from './support/glimwax.mjs';
 import { readResources } from './support/resources.mjs';
-import { sourceDir } from './support/glimwax.mjs';
 
 const resources = readResources(sourceDir);
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -29,7 +28,6 @@ const moving = findSeed((w) => {
 // but the page's own.
 async function withAxe(glimwax) {
   await glimwax.preload((source) => {
-    // eslint-disable-next-line no-eval
     (0, eval)(source);
   }, axeSource);
   await glimwax.reload();
@@ -92,7 +90,7 @@ pageTest('axe-core in the page sees a faint title and a nameless button', async 
   assert.deepEqual((await violations(glimwax)).map((v) => v.rule), ['button-name']);
 });
 
-pageTest('the canvas has a name of its own and a description of the mouse, keys and gestures', async (glimwax) => {
+pageTest('the canvas has a name of its own and a description of the mouse, keys and gestures', { needs: ['cdp'] }, async (glimwax) => {
   const canvas = await glimwax.accessibleOf(ids.canvas);
   const bar = await glimwax.accessibleOf(ids.menubar);
   assert.ok(canvas.name, 'the canvas has no name');
@@ -116,7 +114,7 @@ async function watchStatus(glimwax) {
 
 const said = (glimwax) => glimwax.evaluate(() => window.statusSaid.map((s) => s.text));
 
-pageTest('the number of glyphs is said politely once it has settled after a change, never at every tick', { seed: moving }, async (glimwax) => {
+pageTest('the number of glyphs is said politely once it has settled after a change, never at every tick', { seed: moving, needs: ['cdp'] }, async (glimwax) => {
   const status = await glimwax.accessibleOf(ids.glyphCount);
   assert.equal(status.role, 'status');
   assert.equal(status.live, 'polite', 'the count is not said politely');
@@ -152,7 +150,7 @@ pageTest('a count that goes back to what was said before is not said again', { s
   assert.deepEqual(await said(glimwax), [], 'a count that came back to the one said was said again');
 });
 
-pageTest('the end after File, Exit is said and takes the focus', async (glimwax) => {
+pageTest('the end after File, Exit is said and takes the focus', { needs: ['cdp'] }, async (glimwax) => {
   await glimwax.press('Alt+f');
   await glimwax.waitFor(ids.fileItems);
   await glimwax.press('x');

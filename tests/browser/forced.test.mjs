@@ -76,7 +76,7 @@ async function expectBackground(glimwax, colour, what) {
 }
 
 for (const theme of ['dark', 'light']) {
-  pageTest(`under forced colours (a ${theme} theme) the world's background is the system's window colour, and back to white without them`, { seed: resting }, async (glimwax) => {
+  pageTest(`under forced colours (a ${theme} theme) the world's background is the system's window colour, and back to white without them`, { seed: resting, needs: ['cdp'] }, async (glimwax) => {
     const world = new ExpectedWorld(resting);
     const glyph = world.release(300, 300);
     await glimwax.click(300, 300);
@@ -104,7 +104,7 @@ const focusable = [
 ];
 
 for (const theme of ['dark', 'light']) {
-  pageTest(`under forced colours (a ${theme} theme) the menus and the About box keep the system's colours and show the focus`, async (glimwax) => {
+  pageTest(`under forced colours (a ${theme} theme) the menus and the About box keep the system's colours and show the focus`, { needs: ['cdp'] }, async (glimwax) => {
     await glimwax.emulate({ forcedColours: theme });
     const system = await systemColours(glimwax);
     const named = (colour) => Object.entries(system).find(([, c]) => same(c, colour))?.[0];

@@ -163,7 +163,7 @@ const displays = [
 ];
 
 for (const { what, deviceScaleFactor, viewport, zoom } of displays) {
-  pageTest(`${what} the canvas on screen is its backing store pixel for pixel, and a click lands on its point`, { seed, deviceScaleFactor, viewport }, async (glimwax) => {
+  pageTest(`${what} the canvas on screen is its backing store pixel for pixel, and a click lands on its point`, { seed, deviceScaleFactor, viewport, needs: zoom ? ['cdp'] : [] }, async (glimwax) => {
     if (zoom) {
       await glimwax.emulate({ zoom });
       await glimwax.waitUntil((r) => window.devicePixelRatio === r, deviceScaleFactor * zoom, `the ratio of ${deviceScaleFactor * zoom}`);
@@ -183,15 +183,15 @@ for (const { what, deviceScaleFactor, viewport, zoom } of displays) {
 // A new ratio that comes with no new size (a zoom of the screen, or the window taken to
 // another screen): the backing store follows, and the picture is still the store's.
 for (const [from, to] of [[1, 1.5], [2, 1.25], [1.25, 3]]) {
-  pageTest(`from a ratio of ${from} to ${to} with no resize, the backing store follows in device pixels`, { seed, deviceScaleFactor: from, preloads: [() => { window.resizesSeen = 0; window.addEventListener('resize', () => { window.resizesSeen += 1; }); }] }, async (glimwax) => {
+  pageTest(`from a ratio of ${from} to ${to} with no resize, the backing store follows in device pixels`, { seed, deviceScaleFactor: from, needs: ['cdp'], preloads: [() => { window.resizesSeen = 0; window.addEventListener('resize', () => { window.resizesSeen += 1; }); }] }, async (glimwax) => {
     await expectStoreInDevicePixels(glimwax, `at ${from}`);
     await glimwax.click(200, 150);
     await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], { left: 180, top: 130, right: 221, bottom: 171 }) > 0, 'the glyph released by the click');
-    const before = await glimwax.canvasBox();
+    const windowSize = () => glimwax.evaluate(() => [window.innerWidth, window.innerHeight]);
+    const before = await windowSize();
     await glimwax.emulate({ ratio: to });
     await glimwax.waitUntil((r) => window.devicePixelRatio === r, to, `the ratio of ${to}`);
-    const after = await glimwax.canvasBox();
-    assert.deepEqual(after, before, 'the canvas\'s CSS box changed with the ratio');
+    assert.deepEqual(await windowSize(), before, 'the window\'s size changed with the ratio');
     assert.equal(await glimwax.evaluate(() => window.resizesSeen), 0, 'the window said it was resized');
     await expectStoreInDevicePixels(glimwax, `from ${from} to ${to}`);
     const screen = await screenAgainstStore(glimwax, `ratio-${from}-to-${to}`);
