@@ -75,8 +75,8 @@ async function expectStoreInDevicePixels(glimwax, what) {
 // The canvas as the screen shows it (a screenshot of the page, device pixels) against
 // what its backing store holds: the screenshot's pixels at the canvas's place, found
 // within a device pixel of where its CSS box puts it, must be the store's own. Returns
-// the mean and largest difference per colour channel over the pixels that are not
-// white, where a resampled copy differs.
+// the largest difference of a colour channel anywhere, and the mean one over the
+// pixels that are not white, where a resampled copy differs most.
 async function screenAgainstStore(glimwax, label) {
   // Nothing over the canvas: no crosshair, no focus ring.
   await glimwax.evaluate(() => document.activeElement?.blur());
