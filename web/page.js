@@ -65,6 +65,11 @@ var Module = (function () {
         deviceSize: null,
         // The window colour the program paints its background with, 0xRRGGBB.
         windowColour: 0xffffff,
+        // Called by the painter when the ratio differs from its last paint's.
+        ratioChanged: function () {
+            program.deviceSize = null;
+            alignCanvas();
+        },
     };
 
     function bytes(base64) {
@@ -513,6 +518,25 @@ var Module = (function () {
 
     // --- the backing store in device pixels, and the system's window colour
 
+    // The canvas's top edge on a device pixel: one that falls between two is drawn by the
+    // browser as a resampled, blurred copy of the backing store, whatever its size. The
+    // menu bar grows to the first height from its own that is a whole number of device
+    // pixels and that layout holds exactly (in 64ths of a CSS pixel): 20 px for 18 at a
+    // ratio of 1.25, its own at 1.5, 2 and 3.
+    function alignCanvas() {
+        var ratio = window.devicePixelRatio || 1;
+        menubar.style.minHeight = "";
+        var natural = menubar.getBoundingClientRect().height;
+        if (!natural) return;
+        for (var pixels = Math.ceil(natural * ratio - 0.001); pixels < natural * ratio + 64; ++pixels) {
+            var height = pixels / ratio;
+            if (Math.abs(height * 64 - Math.round(height * 64)) < 0.001) {
+                if (height > natural) menubar.style.minHeight = height + "px";
+                return;
+            }
+        }
+    }
+
     function watchDevicePixels() {
         var paint = function () {
             if (program.started) _WebPaint();
@@ -539,7 +563,9 @@ var Module = (function () {
             }
         }
         // A new ratio without a new size (a zoom, another screen), where the observer
-        // does not see it: the painter then works from the ratio itself.
+        // does not see it, painted at once; the painter itself notices a new ratio at
+        // its next paint where the browser says nothing (the size the observer gave was
+        // at the old ratio, and it gives the new one only where it sees the change).
         (function watchRatio() {
             var query = matchMedia("(resolution: " + window.devicePixelRatio + "dppx)");
             query.addEventListener("change", function once() {
@@ -645,8 +671,15 @@ var Module = (function () {
 
         // A hidden page is a minimised window: shown again, the program makes up its ticks
         // before it paints. A new size is painted at once.
+        // The page's own timers stop too (the count said later, the crosshair gone).
         document.addEventListener("visibilitychange", function () {
             _WebPageVisible(document.hidden ? 0 : 1);
+            if (document.hidden) {
+                clearTimeout(settleTimer);
+                showCrosshair(false);
+            } else {
+                settleCount();
+            }
         });
         window.addEventListener("resize", function () {
             _WebPaint();
@@ -662,6 +695,7 @@ var Module = (function () {
     }
 
     guardStart();
+    alignCanvas();
     focusCanvas(false);
     return program;
 })();

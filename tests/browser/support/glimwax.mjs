@@ -227,6 +227,7 @@ export class Glimwax {
     // After the clock's own: the page's calls are noted, not the clock's.
     if (options.watchTimers) await this.context.addInitScript(watchTimers);
     if (options.beforePage) await this.context.addInitScript(options.beforePage);
+    for (const preload of options.preloads ?? []) await this.context.addInitScript(preload);
     this.page = await this.context.newPage();
     this.#watch(this.page);
     await this.page.goto(this.url);
@@ -279,6 +280,12 @@ export class Glimwax {
     if (this.seed !== null) await this.context.clock.resume();
   }
 
+  // fn(arg) run in the page from now on in every new document before the page's own
+  // script (the next reload's, say), outside the page's policy as any instrumentation.
+  async preload(fn, arg) {
+    await this.context.addInitScript(fn, arg);
+  }
+
   async close() {
     await this.context.close().catch(() => {});
   }
@@ -310,6 +317,20 @@ export class Glimwax {
       // a crashed page takes none
     }
     if (this.consoleLines.length) console.log('console of the page:\n  ' + this.consoleLines.slice(-30).join('\n  '));
+  }
+
+  // A screenshot of the page, or of one element of it, as a PNG file, in device pixels.
+  // Once emulate() has set a ratio or zoom, the page's is the browser's own capture of
+  // what it shows, which leaves that as it is (playwright's would set its own again).
+  async screenshot(file, selector = null) {
+    if (selector || !this.display) {
+      if (selector) await this.page.locator(selector).screenshot({ path: file, animations: 'allow' });
+      else await this.page.screenshot({ path: file, animations: 'allow' });
+      return;
+    }
+    const view = await this.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
+    const { data } = await (await this.cdp()).send('Page.captureScreenshot', { format: 'png', clip: { x: 0, y: 0, ...view, scale: 1 } });
+    fs.writeFileSync(file, Buffer.from(data, 'base64'));
   }
 
   // --- the page
@@ -350,16 +371,36 @@ export class Glimwax {
     }, selector);
   }
 
+  async boxOf(selector) {
+    const found = await this.element(selector);
+    assert.ok(found?.shown, `${selector} is not shown`);
+    return { x: found.x, y: found.y, width: found.width, height: found.height };
+  }
+
   async isShown(selector) {
     return Boolean((await this.element(selector))?.shown);
+  }
+
+  async textOf(selector) {
+    const found = await this.element(selector);
+    assert.ok(found, `no ${selector} in the page`);
+    return found.text;
   }
 
   // Waits until an element matching selector is 'shown' (the default), 'attached' (there,
   // shown or not) or 'gone'.
   async waitFor(selector, state = 'shown') {
-    const states = { shown: 'visible', attached: 'attached', gone: 'detached' };
-    await this.page.locator(selector).first().waitFor({ state: states[state], timeout: patience })
-      .catch(() => assert.fail(`waited ${patience} ms for ${selector} to be ${state}`));
+    const states = { shown: (e) => e?.shown, attached: (e) => e !== null, gone: (e) => e === null };
+    const deadline = Date.now() + patience;
+    for (;;) {
+      if (states[state](await this.element(selector))) return;
+      if (Date.now() > deadline) assert.fail(`waited ${patience} ms for ${selector} to be ${state}`);
+      await new Promise((resolved) => setTimeout(resolved, 20));
+    }
+  }
+
+  async title() {
+    return this.evaluate(() => document.title);
   }
 
   // The document's address now.
@@ -367,11 +408,33 @@ export class Glimwax {
     return this.evaluate(() => location.href);
   }
 
-  // A click in the middle of the element, once it is shown, as a person aims.
-  async clickOn(selector, button = 'left') {
-    await this.waitFor(selector);
-    const box = await this.page.locator(selector).first().boundingBox();
-    await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button });
+  // What the page's display is made to be, as another machine's would be: forcedColours
+  // (a high-contrast theme's forced colours: 'light' for dark text on a light window,
+  // 'dark' for light text on a dark one, false for none), ratio (device pixels a CSS pixel,
+  // the window's size kept) and zoom (the browser's zoom, as a factor of the ratio the
+  // session started with: the viewport's CSS size shrinks by it as the ratio grows);
+  // what is not given stays as it is.
+  async emulate({ forcedColours, ratio, zoom } = {}) {
+    const cdp = await this.cdp();
+    if (forcedColours !== undefined) {
+      await cdp.send('Emulation.setEmulatedMedia', {
+        features: [
+          { name: 'forced-colors', value: forcedColours ? 'active' : 'none' },
+          { name: 'prefers-color-scheme', value: forcedColours === 'dark' ? 'dark' : 'light' },
+        ],
+      });
+    }
+    if (ratio !== undefined || zoom !== undefined) {
+      this.display ??= { ...this.page.viewportSize(), ratio: await this.evaluate(() => window.devicePixelRatio) };
+      const base = this.display;
+      const factor = zoom ?? 1;
+      await cdp.send('Emulation.setDeviceMetricsOverride', {
+        width: Math.round(base.width / factor),
+        height: Math.round(base.height / factor),
+        deviceScaleFactor: (ratio ?? base.ratio) * factor,
+        mobile: false,
+      });
+    }
   }
 
   // --- the canvas and its picture
@@ -482,6 +545,19 @@ export class Glimwax {
     await this.click(x, y, 'right');
   }
 
+  // A click at a point of the page (CSS px from the viewport's corner), on the canvas or
+  // beside it.
+  async clickPage(x, y, button = 'left') {
+    await this.page.mouse.click(x, y, { button });
+  }
+
+  // A click in the middle of the element, once it is shown, as a person aims.
+  async clickOn(selector, button = 'left') {
+    await this.waitFor(selector);
+    const box = await this.boxOf(selector);
+    await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button });
+  }
+
   async press(key) {
     await this.page.keyboard.press(key);
   }
@@ -558,6 +634,30 @@ export class Glimwax {
   // many there are.
   async countByRole(role, name) {
     return this.page.getByRole(role, { name, exact: true }).count();
+  }
+
+  // An element as the browser's accessibility tree gives it to a screen reader: its
+  // role, name, description and live setting (null where it has none), its text and
+  // whether it has the focus.
+  async accessibleOf(selector) {
+    const cdp = await this.cdp();
+    const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    assert.ok(nodeId, `no ${selector} in the page`);
+    const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+    const node = nodes[0];
+    const property = (name) => node.properties?.find((p) => p.name === name)?.value?.value ?? null;
+    const inPage = await this.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      return { text: element.textContent.trim(), focused: document.activeElement === element };
+    }, selector);
+    return {
+      role: node.ignored ? null : node.role?.value ?? null,
+      name: node.name?.value ?? '',
+      description: node.description?.value ?? '',
+      live: property('live'),
+      ...inPage,
+    };
   }
 
   // The keyboard's crosshair: null while it is hidden, else the canvas point (CSS px)
@@ -644,6 +744,11 @@ export class Glimwax {
   async tap(x, y) {
     const at = await this.pagePoint(x, y);
     await this.page.touchscreen.tap(at.x, at.y);
+  }
+
+  // A tap at a point of the page (CSS px from the viewport's corner).
+  async tapPage(x, y) {
+    await this.page.touchscreen.tap(x, y);
   }
 
   // A tap at exactly (x, y) of the canvas, CSS px, fractions and all: where within a
