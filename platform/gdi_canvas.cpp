@@ -65,6 +65,12 @@ COLORREF BrushColour(const DeviceContextTag& dc) {
 EM_JS(void, CanvasBegin, (LONG * size), {
     var canvas = Module["canvas"];
     var ratio = window.devicePixelRatio || 1;
+    // A new ratio, seen here where the browser sends no event for it: the page drops the
+    // device size it had and lays the canvas out again before it is measured.
+    if (Module["paintedRatio"] != ratio) {
+        Module["paintedRatio"] = ratio;
+        if (Module["ratioChanged"]) Module["ratioChanged"]();
+    }
     var width = canvas.clientWidth;
     var height = canvas.clientHeight;
     // The device pixels the canvas covers, where the page knows them: a store of that

@@ -121,12 +121,11 @@ def subset_face(font_path, letters):
     if "glyf" not in font:
         fail("%s is not a TrueType font" % font_path)
     em = em_pixels(font)
-    # Dates as the source font has them: no build time in the face.
-    head = font["head"]
-    font["head"].modified = head.created
     # WOFF2, which every current browser reads: the smallest of the forms, by a third.
     font.flavor = "woff2"
     buffer = io.BytesIO()
+    # Dates as the source font has them: fontTools would write the time of the run into
+    # "modified", and the face would differ from build to build.
     font.recalcTimestamp = False
     font.save(buffer, reorderTables=True)
     return buffer.getvalue(), original, em

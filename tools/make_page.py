@@ -14,7 +14,7 @@ button and their places, in dialog units turned into pixels). The About box's ic
 the page's icon are the program's own, picked from its icon groups as Windows picks them.
 
 The program's script (the page's own, web/page.js, in front of Emscripten's: the link
-puts them together) and the wasm (in base64) go inline, so the file runs from disk or
+puts them together) and the wasm (deflated, in base64; the page inflates it) go inline, so the file runs from disk or
 any static host and asks nothing of the network. Its content security policy allows
 that one script by its hash, the compiling of wasm, the one style by its hash and data:
 images, and nothing else: no other script, no code made from strings, no request of any
@@ -32,6 +32,7 @@ import os
 import re
 import struct
 import sys
+import zlib
 
 # The icon generator's PNG writer, imported without leaving compiled files in tools/.
 sys.dont_write_bytecode = True
@@ -279,6 +280,12 @@ def icon(script, group, size):
     return png(rows, 32)
 
 
+def deflate(data):
+    """data as zlib's stream at its smallest setting, which the browser's
+    DecompressionStream("deflate") takes back: the same bytes from the same input."""
+    return zlib.compress(data, 9)
+
+
 def data_url(image):
     return "data:image/png;base64," + base64.b64encode(image).decode("ascii")
 
@@ -421,7 +428,7 @@ def main():
         "ABOUT_CAPTION": html.escape(dialog["caption"]),
         "ABOUT": about_html,
         "ACCELERATORS": inline(json.dumps(script.accelerators()), "script", "the accelerators"),
-        "WASM": base64.b64encode(wasm).decode("ascii"),
+        "WASM": base64.b64encode(deflate(wasm)).decode("ascii"),
         "PROGRAM": program,
         "STYLE": style_text,
         "POLICY": (

@@ -65,6 +65,11 @@ var Module = (function () {
         deviceSize: null,
         // The window colour the program paints its background with, 0xRRGGBB.
         windowColour: 0xffffff,
+        // Called by the painter when the ratio differs from its last paint's.
+        ratioChanged: function () {
+            program.deviceSize = null;
+            alignCanvas();
+        },
     };
 
     function bytes(base64) {
@@ -229,10 +234,19 @@ var Module = (function () {
         document.getElementById(id).hidden = false;
     }
 
+    // The page carries the wasm deflated (tools/make_page.py): a third smaller, which
+    // keeps the one file small. Inflated by the browser's own stream, with no script of
+    // ours in between.
+    function inflate(deflated) {
+        var stream = new Blob([deflated]).stream().pipeThrough(new DecompressionStream("deflate"));
+        return new Response(stream).arrayBuffer();
+    }
+
     // Emscripten's runtime, after this script, starts the program with one call of
     // WebAssembly.instantiate and has no way out should it fail: without WebAssembly,
     // or in a browser that refuses to compile it under the page's policy. That call is
-    // taken here, to say so in the page instead of leaving a dead menu bar.
+    // taken here, to inflate the program first and to say in the page when it cannot
+    // start, instead of leaving a dead menu bar.
     function guardStart() {
         var engine = window.WebAssembly;
         if (!engine) {
@@ -245,10 +259,15 @@ var Module = (function () {
         var instantiate = engine.instantiate;
         engine.instantiate = function (binary, imports) {
             engine.instantiate = instantiate;
-            return instantiate.call(engine, binary, imports).catch(function () {
-                showOnly("cannot-start");
-                return new Promise(function () {}); // the runtime's start never comes
-            });
+            return Promise.resolve(binary)
+                .then(inflate)
+                .then(function (wasm) {
+                    return instantiate.call(engine, wasm, imports);
+                })
+                .catch(function () {
+                    showOnly("cannot-start");
+                    return new Promise(function () {}); // the runtime's start never comes
+                });
         };
     }
 
@@ -501,6 +520,25 @@ var Module = (function () {
 
     // --- the backing store in device pixels, and the system's window colour
 
+    // The canvas's top edge on a device pixel: one that falls between two is drawn by the
+    // browser as a resampled, blurred copy of the backing store, whatever its size. The
+    // menu bar grows to the first height from its own that is a whole number of device
+    // pixels and that layout holds exactly (in 64ths of a CSS pixel): 20 px for 18 at a
+    // ratio of 1.25, its own at 1.5, 2 and 3.
+    function alignCanvas() {
+        var ratio = window.devicePixelRatio || 1;
+        menubar.style.minHeight = "";
+        var natural = menubar.getBoundingClientRect().height;
+        if (!natural) return;
+        for (var pixels = Math.ceil(natural * ratio - 0.001); pixels < natural * ratio + 64; ++pixels) {
+            var height = pixels / ratio;
+            if (Math.abs(height * 64 - Math.round(height * 64)) < 0.001) {
+                if (height > natural) menubar.style.minHeight = height + "px";
+                return;
+            }
+        }
+    }
+
     function watchDevicePixels() {
         var paint = function () {
             if (program.started) _WebPaint();
@@ -527,7 +565,9 @@ var Module = (function () {
             }
         }
         // A new ratio without a new size (a zoom, another screen), where the observer
-        // does not see it: the painter then works from the ratio itself.
+        // does not see it, painted at once; the painter itself notices a new ratio at
+        // its next paint where the browser says nothing (the size the observer gave was
+        // at the old ratio, and it gives the new one only where it sees the change).
         (function watchRatio() {
             var query = matchMedia("(resolution: " + window.devicePixelRatio + "dppx)");
             query.addEventListener("change", function once() {
@@ -633,8 +673,15 @@ var Module = (function () {
 
         // A hidden page is a minimised window: shown again, the program makes up its ticks
         // before it paints. A new size is painted at once.
+        // The page's own timers stop too (the count said later, the crosshair gone).
         document.addEventListener("visibilitychange", function () {
             _WebPageVisible(document.hidden ? 0 : 1);
+            if (document.hidden) {
+                clearTimeout(settleTimer);
+                showCrosshair(false);
+            } else {
+                settleCount();
+            }
         });
         window.addEventListener("resize", function () {
             _WebPaint();
@@ -650,6 +697,7 @@ var Module = (function () {
     }
 
     guardStart();
+    alignCanvas();
     focusCanvas(false);
     return program;
 })();

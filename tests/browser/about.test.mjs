@@ -34,23 +34,22 @@ const seed = findSeed((w) => {
   return moving.speed >= 30 && distinct(moving.fill) && distinct(next.fill, [moving.fill]);
 });
 
-// Watches the glyph for stillMs: the picture must not change at all.
+// Watches the glyph for stillMs, and for three pictures at least however slowly a busy
+// machine gives them: the picture must not change at all.
 async function expectStill(glimwax, stillMs, what) {
   const first = await glimwax.picture();
   const until = Date.now() + stillMs;
-  let pictures = 0;
-  while (Date.now() < until) {
+  for (let pictures = 0; pictures < 3 || Date.now() < until; pictures += 1) {
     assert.ok((await glimwax.picture()).equals(first), `the picture changed while ${what}`);
-    pictures += 1;
   }
-  assert.ok(pictures >= 3);
 }
 
 // Releases the moving glyph and runs the hold: something that stops the world, calls
 // held() once it has, and lets it go again. Checks that the glyph stood where held()
 // saw it and made up the whole time at the first tick afterwards, on the same heading,
-// and that nothing was released meanwhile.
-async function expectHeldStill(glimwax, hold) {
+// and that nothing was released meanwhile. With caughtUp, the time is made up by the
+// ticks that fell due before the hold ended, the last of them up to a tick before its end.
+async function expectHeldStill(glimwax, hold, { caughtUp = false } = {}) {
   const world = new ExpectedWorld(seed);
   const glyph = world.release(300, 300);
   const next = world.peekRelease();
@@ -73,7 +72,7 @@ async function expectHeldStill(glimwax, hold) {
   }, 'the glyph to move again');
   // The last tick before the hold came before from, the first after it after until.
   const jump = Math.hypot(moved.x - stopped.x, moved.y - stopped.y);
-  const least = (glyph.speed * (until - from)) / 1000;
+  const least = (glyph.speed * (until - from - (caughtUp ? 101 : 0))) / 1000;
   assert.ok(jump >= least - 4, `the first tick moved it ${jump.toFixed(1)} px, not the ${least.toFixed(1)} px of the ${until - from} ms held`);
   assert.ok(jump <= least + glyph.speed * 0.8 + 4, `the first tick moved it ${jump.toFixed(1)} px, more than the ${until - from} ms held give`);
   const heading = (Math.atan2(moved.x - stopped.x, stopped.y - moved.y) * 180) / Math.PI;
@@ -147,19 +146,18 @@ pageTest('"/" and "?" without Alt open nothing', { seed }, async (glimwax) => {
 
 // A hidden page is a minimised window, its ticks made up once it is shown: while hidden
 // nothing is painted and the page asks for no timer; shown again, the glyph is where
-// the whole time puts it. (The page is told it is hidden as a browser tells it.)
+// the whole time since the last picture puts it. (The page is told it is hidden as a
+// browser tells it.)
 pageTest('a hidden page paints nothing and asks for no timer; shown again, the glyph is where the time puts it', { seed, watchTimers: true }, async (glimwax) => {
   await expectHeldStill(glimwax, async (held) => {
-    // Held from the moment it is hidden; the timers it asked for before (the count of
-    // glyphs it says a second after a change) may still run out.
-    await glimwax.setPageHidden(true);
     await held();
+    await glimwax.setPageHidden(true);
     const quiet = await glimwax.waitForNoTimers('the page\'s timers to stop once it was hidden');
     await expectStill(glimwax, 1000, 'the page was hidden');
     const asked = (await glimwax.timerLog()).calls.filter((call) => call.at > quiet.now);
     assert.deepEqual(asked, [], 'the hidden page asked for timers');
     await glimwax.setPageHidden(false);
-  });
+  }, { caughtUp: true });
 });
 
 // WCAG's contrast ratio of two sRGB colours.

@@ -69,9 +69,7 @@ for (const { name, hold, release } of holds) {
     await waitForGlyph(glimwax, glyph.fill, 300, 200);
     await hold(glimwax);
 
-    await glimwax.loseCanvasContext();
-    const lost = await glimwax.picture();
-    assert.equal(lost.at(0, 0)[3], 0, 'the canvas kept its picture through the loss: the test dropped nothing');
+    assert.equal(await glimwax.loseCanvasContext(), 0, 'the canvas kept its picture through the loss: the test dropped nothing');
     await glimwax.restoreCanvasContext();
     await glimwax.waitForPicture((p) => p.at(0, 0)[3] === 255 && p.at(p.width - 1, p.height - 1)[3] === 255 && p.locate(glyph.fill), `the picture painted again after the context came back, ${name}`);
     await release(glimwax);

@@ -32,6 +32,8 @@ for (const { without, preload } of browsers) {
     const picture = await glimwax.picture();
     const label = labelInk(picture, x, y);
     assert.ok(label && label.pixels > 15, `no label right of the glyph: ${JSON.stringify(label)}`);
-    assert.ok(label.left >= x + 11 && label.left <= x + 13, `the label starts at column ${label.left}, not from x + 11`);
+    // The label's origin is x + 11; in the machine's font its ink starts up to 3 px after
+    // it (the first columns of a V or a W are too faint to count as ink).
+    assert.ok(label.left >= x + 11 && label.left <= x + 14, `the label starts at column ${label.left}, not from x + 11`);
   });
 }

@@ -24,26 +24,35 @@ function expectMotion(samples, speed, heading, what) {
 
 const fast = (g) => g.speed >= 30 && distinct(g.fill);
 
-pageTest('the canvas has the focus from load; Space turns the glyphs round and scrolls nothing', { seed: findSeed((w) => fast(w.release(0, 0))) }, async (glimwax) => {
-  assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'canvas', 'the canvas does not have the focus');
-  const world = new ExpectedWorld(glimwax.seed);
-  const glyph = world.release(500, 320);
-  await glimwax.evaluate(() => {
-    window.keysLetThrough = [];
-    window.addEventListener('keydown', (event) => event.defaultPrevented || window.keysLetThrough.push(event.key));
+// Space as a browser reports it, and by what the key is and where it sits alone, with no
+// virtual-key code (what browsers keep for old pages).
+const spaces = [
+  { what: 'Space', press: (glimwax) => glimwax.press('Space') },
+  { what: 'Space with no key code', press: (glimwax) => glimwax.pressAs({ key: ' ', code: 'Space' }) },
+];
+
+for (const { what, press } of spaces) {
+  pageTest(`the canvas has the focus from load; ${what} turns the glyphs round and scrolls nothing`, { seed: findSeed((w) => fast(w.release(0, 0))) }, async (glimwax) => {
+    assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'canvas', 'the canvas does not have the focus');
+    const world = new ExpectedWorld(glimwax.seed);
+    const glyph = world.release(500, 320);
+    await glimwax.evaluate(() => {
+      window.keysLetThrough = [];
+      window.addEventListener('keydown', (event) => event.defaultPrevented || window.keysLetThrough.push(event.key));
+    });
+    await glimwax.click(500, 320);
+    const start = await waitForGlyph(glimwax, glyph.fill, 500, 320);
+    const before = expectMotion(await follow(glimwax, glyph.fill, 1200, start), glyph.speed, glyph.heading, 'before Space');
+
+    await press(glimwax);
+    await glimwax.waitForChanges(2);
+    const after = expectMotion(await follow(glimwax, glyph.fill, 1200), glyph.speed, (glyph.heading + 180) % 360, `after ${what}`);
+    assert.ok(angleBetween(before.heading, after.heading) >= 170, `not turned round: ${before.heading} then ${after.heading}`);
+
+    const scrolled = await glimwax.evaluate(() => [window.scrollX, window.scrollY, document.scrollingElement.scrollTop, window.keysLetThrough]);
+    assert.deepEqual(scrolled, [0, 0, 0, []], `${what} scrolled the page, or reached the browser`);
   });
-  await glimwax.click(500, 320);
-  const start = await waitForGlyph(glimwax, glyph.fill, 500, 320);
-  const before = expectMotion(await follow(glimwax, glyph.fill, 1200, start), glyph.speed, glyph.heading, 'before Space');
-
-  await glimwax.press('Space');
-  await glimwax.waitForChanges(2);
-  const after = expectMotion(await follow(glimwax, glyph.fill, 1200), glyph.speed, (glyph.heading + 180) % 360, 'after Space');
-  assert.ok(angleBetween(before.heading, after.heading) >= 170, `not turned round: ${before.heading} then ${after.heading}`);
-
-  const scrolled = await glimwax.evaluate(() => [window.scrollX, window.scrollY, document.scrollingElement.scrollTop, window.keysLetThrough]);
-  assert.deepEqual(scrolled, [0, 0, 0, []], 'Space scrolled the page, or reached the browser');
-});
+}
 
 // Two glyphs, and a seed whose scatter sends each well away from its old heading.
 const scatterSeed = findSeed((w) => {

@@ -102,6 +102,14 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', opt
   );
 
   assert.deepEqual(canvas.at(gdi.width - 1, 0).slice(0, 3), report.background, 'the canvas\'s background is not GDI\'s window colour');
+  // The spokes first: spokes in another colour also lie across a label.
+  assert.equal(report.spokes.length, 16, 'a fan has sixteen spokes');
+  for (const spoke of report.spokes) {
+    const ends = `GDI ${JSON.stringify(spoke.gdi)}, canvas ${JSON.stringify(spoke.canvas)}`;
+    assert.ok(spoke.gdiPixels > 20 && spoke.canvasPixels > 20, `spoke ${spoke.spoke} is missing: ${spoke.gdiPixels} px in GDI, ${spoke.canvasPixels} on canvas`);
+    assert.ok(spoke.inner <= 1, `spoke ${spoke.spoke}: inner ends ${spoke.inner} px apart: ${ends}`);
+    assert.ok(spoke.outer <= 1, `spoke ${spoke.spoke}: outer ends ${spoke.outer} px apart: ${ends}`);
+  }
   for (const glyph of report.glyphs) {
     const name = `${glyph.kind} at (${glyph.x}, ${glyph.y})`;
     assert.ok(glyph.interior.compared > 0, `${name}: no interior to compare`);
@@ -121,13 +129,6 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', opt
       assert.ok(Math.abs(canvasBox.top - gdiBox.top) <= 1, `${name}: the label's ink starts at other rows: ${boxes}`);
       assert.ok(canvasBox.right <= gdiBox.right + 1 && canvasBox.bottom <= gdiBox.bottom + 1, `${name}: the canvas's label reaches beyond GDI's: ${boxes}`);
     }
-  }
-  assert.equal(report.spokes.length, 16, 'a fan has sixteen spokes');
-  for (const spoke of report.spokes) {
-    const ends = `GDI ${JSON.stringify(spoke.gdi)}, canvas ${JSON.stringify(spoke.canvas)}`;
-    assert.ok(spoke.gdiPixels > 20 && spoke.canvasPixels > 20, `spoke ${spoke.spoke} is missing: ${spoke.gdiPixels} px in GDI, ${spoke.canvasPixels} on canvas`);
-    assert.ok(spoke.inner <= 1, `spoke ${spoke.spoke}: inner ends ${spoke.inner} px apart: ${ends}`);
-    assert.ok(spoke.outer <= 1, `spoke ${spoke.spoke}: outer ends ${spoke.outer} px apart: ${ends}`);
   }
   assert.deepEqual(report.stray.canvasOnly.slice(0, 10), [], 'drawn on the canvas with nothing in GDI\'s picture within 2 px');
   assert.deepEqual(report.stray.gdiOnly.slice(0, 10), [], 'drawn by GDI with nothing on the canvas within 2 px');
@@ -157,9 +158,9 @@ pageTest('every label is drawn in the page\'s own face, where its origin puts it
   }
 });
 
-// The comparison itself tells a picture one pixel off, or one without its fan, from the
-// picture it was taken from.
-pageTest('the comparison sees a world painted one pixel off or without its spokes', options, async (glimwax) => {
+// The comparison itself tells a picture one pixel off, one without its fan's spokes, or
+// one with its spokes' red and blue swapped, from the picture it was taken from.
+pageTest('the comparison sees a world painted one pixel off, without its spokes or with their red and blue swapped', options, async (glimwax) => {
   const { gdi, world } = await fixture(glimwax);
   const exact = comparePictures(gdi, gdi, world);
   assert.ok(exact.glyphs.every((g) => g.interior.misses.length === 0 && g.outline.gdiToCanvas.distance === 0));
@@ -171,11 +172,21 @@ pageTest('the comparison sees a world painted one pixel off or without its spoke
   const off = comparePictures(gdi, new Picture(gdi.width, gdi.height, shifted), world);
   assert.deepEqual(off.glyphs.filter((g) => g.interior.canvasFillBeyond === 0).map((g) => g.kind), [], 'glyphs one pixel to the right pass the interior check');
 
-  const noSpokes = Buffer.from(gdi.data);
-  for (let i = 0; i < noSpokes.length; i += 4) {
-    if (noSpokes[i] === 0 && noSpokes[i + 1] === 160 && noSpokes[i + 2] === 0) noSpokes.fill(255, i, i + 3);
-  }
-  const bare = comparePictures(gdi, new Picture(gdi.width, gdi.height, noSpokes), world);
+  // The spokes' pixels repainted: in the window's colour, or with red and blue swapped.
+  const [red, green, blue] = world.find((glyph) => glyph.rays).rays.colour;
+  assert.notEqual(red, blue, 'the fan\'s spokes are in a colour that a swap of red and blue leaves as it is');
+  const repainted = (paint) => {
+    const data = Buffer.from(gdi.data);
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === red && data[i + 1] === green && data[i + 2] === blue) paint(data, i);
+    }
+    return comparePictures(gdi, new Picture(gdi.width, gdi.height, data), world);
+  };
+  const bare = repainted((data, i) => data.fill(255, i, i + 3));
   assert.ok(bare.spokes.every((s) => s.canvasPixels === 0), 'spokes found where none are');
   assert.ok(bare.stray.gdiOnly.length > 1000, 'the missing fan is not seen as missing');
+  const swapped = repainted((data, i) => {
+    [data[i], data[i + 2]] = [blue, red];
+  });
+  assert.ok(swapped.spokes.every((s) => s.canvasPixels === 0), 'spokes with red and blue swapped are taken for the fan\'s');
 });

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "entities/ray_fan.h"
@@ -157,13 +158,38 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
             stepIntervals.push_back(at - fan.steps[i - 1].at);
     }
     printf("\n");
+    // What the tracker missed, told apart from what the program did: the picture changes
+    // after the wrap at which the fan could not be read (the Brimto not found, or its
+    // spokes hidden by another glyph or cut by an edge), and the longest stretch of them.
+    size_t changesAfter = 0, unreadAfter = 0;
+    for (const auto& change : tracker.changes()) changesAfter += change.at >= clockSpan;
+    int64_t longestUnread = 0, unreadFrom = -1, previousUnread = -1;
+    for (const int64_t at : fan.fanUnread) {
+        if (at < clockSpan) continue;
+        ++unreadAfter;
+        if (previousUnread < 0 || at - previousUnread > 150) unreadFrom = at;
+        longestUnread = std::max(longestUnread, at - unreadFrom);
+        previousUnread = at;
+    }
+    const std::string sight =
+        (testing::Message() << "the fan could not be read at " << unreadAfter << " of the "
+                            << changesAfter << " pictures after the wrap, for at most "
+                            << longestUnread << " ms in a row")
+            .GetString();
+    printf("%s\n", sight.c_str());
     EXPECT_EQ(fan.wrongSteps, 0) << "the fan turned other than one step clockwise";
     // About 14 steps fall in the watch after the wrap; a glyph passing through the fan
     // hides some of them, a fan that stood still at the wrap shows none.
-    EXPECT_GE(stepsAfter, 5) << "the fan took too few steps after the wrap";
-    ASSERT_FALSE(stepIntervals.empty()) << "no two steps of the fan were seen in a row";
+    EXPECT_GE(stepsAfter, 5) << "the fan took too few steps after the wrap; " << sight
+                             << (unreadAfter * 2 > changesAfter
+                                     ? ": the tracker lost it, which says nothing of the program"
+                                     : ": it was in sight, so the program's fan stood still");
+    ASSERT_FALSE(stepIntervals.empty()) << "no two steps of the fan were seen in a row; " << sight;
+    // Each interval is between two steps with the fan read at every picture from the one
+    // before: a wrong one is the program's.
     for (const int64_t interval : stepIntervals) {
-        EXPECT_TRUE(interval >= 300 && interval <= 750) << "steps " << interval << " ms apart";
+        EXPECT_TRUE(interval >= 300 && interval <= 750)
+            << "steps " << interval << " ms apart, with the fan in sight all the while";
     }
     double sum = 0;
     for (const int64_t interval : stepIntervals) sum += interval;

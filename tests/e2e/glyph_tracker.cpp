@@ -238,6 +238,8 @@ void GlyphTracker::Follow(std::int64_t at, std::vector<POINT>* others) {
         trackDone[pair.track] = glyphTaken[pair.glyph] = true;
         Move(tracks_[pair.track], found[pair.glyph], at);
     }
+    for (std::size_t t = 0; t < tracks_.size(); ++t)
+        if (tracks_[t].fan && !trackDone[t]) tracks_[t].fanUnread.push_back(at);
     if (others)
         for (std::size_t g = 0; g < found.size(); ++g)
             if (!glyphTaken[g]) others->push_back(found[g]);
@@ -261,14 +263,24 @@ void GlyphTracker::Move(Track& track, POINT to, std::int64_t at) {
     }
     if (!track.fan) return;
     double phase;
-    if (!FanPhase(previous_, to, track.rayColour, &phase)) return;
-    const std::size_t change = changes_.size() - 1;
+    const bool read = FanPhase(previous_, to, track.rayColour, &phase);
+    NoteFanPhase(track, changes_.size() - 1, at, read ? &phase : nullptr);
+}
+
+void NoteFanPhase(Track& track, std::size_t change, std::int64_t at, const double* phase) {
+    if (!phase) {
+        track.fanUnread.push_back(at);
+        return;
+    }
     if (track.phaseKnown) {
-        const double turned = PhaseDifference(phase, track.phase);
+        const bool consecutive = change == track.phaseChange + 1;
+        if (!consecutive) track.phaseGap = true;
+        const double turned = PhaseDifference(*phase, track.phase);
         if (std::fabs(turned) > pi / 4) {
             // One step turns the spokes by a quarter of their spacing, clockwise.
-            const bool afterGap = change != track.phaseChange + 1;
-            if (!afterGap && (turned < pi / 4 || turned > 3 * pi / 4)) {
+            const bool afterGap = track.phaseGap;
+            track.phaseGap = false;
+            if (consecutive && (turned < pi / 4 || turned > 3 * pi / 4)) {
                 ++track.wrongSteps;
                 printf("fan turned by %.2f of a spoke spacing at %lld\n", turned / (2 * pi),
                        static_cast<long long>(at - clockSpan));
@@ -277,7 +289,7 @@ void GlyphTracker::Move(Track& track, POINT to, std::int64_t at) {
         }
     }
     track.phaseKnown = true;
-    track.phase = phase;
+    track.phase = *phase;
     track.phaseChange = change;
 }
 

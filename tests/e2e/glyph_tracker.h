@@ -67,12 +67,18 @@ struct Track {
     bool phaseKnown = false;
     double phase = 0;
     std::size_t phaseChange = 0;  // the picture change the phase was read from
+    // Some picture since the last step showed no fan: a whole number of spacings may
+    // have turned by unseen, which reads as no turn, so the next step may be late.
+    bool phaseGap = false;
     struct Step {
         std::int64_t at;
-        bool afterGap;  // a picture in between showed no fan: the step may be late
+        bool afterGap;  // a picture since the step before showed no fan: it may be late
     };
     std::vector<Step> steps;
     int wrongSteps = 0;
+    // The picture changes at which the fan could not be read: the glyph not found, or
+    // its spokes hidden or cut by an edge. What the tracker missed, not the program.
+    std::vector<std::int64_t> fanUnread;
 };
 
 // The straight line a + b t through positions, per axis.
@@ -103,6 +109,11 @@ bool FanColour(const Frame& frame, POINT at, std::uint32_t background, std::uint
 // spacing: a fan turned by a quarter of the spacing, clockwise on the screen, reads a
 // quarter turn (pi / 2) further on.
 bool FanPhase(const Frame& frame, POINT at, std::uint32_t colour, double* phase);
+
+// The fan of `track` read (phase) or not (null) at picture change `change`, at time
+// `at`: a turn by more than an eighth of a spacing since the last reading is a step,
+// counted wrong if it went other than a quarter clockwise between two pictures in a row.
+void NoteFanPhase(Track& track, std::size_t change, std::int64_t at, const double* phase);
 
 // Looks at the client area again and again, and keeps what changed and when.
 class GlyphTracker {

@@ -188,6 +188,50 @@ TEST(Fan, OneStepOfTheSpokesIsAQuarterTurnOfThePhaseClockwise) {
     }
 }
 
+// The fan's readings a picture change at a time, 100 ms apart, turning a step (a quarter
+// of the phase) every fifth change: for each change the phase read, or none.
+std::vector<Track::Step> StepsRead(const std::vector<bool>& readable, Track* track,
+                                   int quarterPerStep = 1) {
+    track->fan = true;
+    for (std::size_t change = 0; change < readable.size(); ++change) {
+        const double phase =
+            PhaseDifference(static_cast<double>(change / 5) * quarterPerStep * pi / 2, 0);
+        NoteFanPhase(*track, change, static_cast<std::int64_t>(change) * 100,
+                     readable[change] ? &phase : nullptr);
+    }
+    return track->steps;
+}
+
+TEST(Fan, AStepAfterAFanOutOfSightMayBeLateAndIsMarkedSo) {
+    // Hidden for 20 changes, four steps: a whole spacing, which reads as no turn at all
+    // once the fan is seen again. The step after that comes 2.5 s after the one before,
+    // and is marked, so that no interval is taken from it.
+    std::vector<bool> readable(60, true);
+    for (std::size_t change = 8; change < 28; ++change) readable[change] = false;
+    Track track;
+    const std::vector<Track::Step> steps = StepsRead(readable, &track);
+    ASSERT_EQ(steps.size(), 7u);
+    EXPECT_EQ(steps[0].at, 500);
+    EXPECT_FALSE(steps[0].afterGap);
+    EXPECT_EQ(steps[1].at, 3000) << "the fan seen again at 2.8 s looks unturned";
+    EXPECT_TRUE(steps[1].afterGap);
+    for (std::size_t i = 2; i < steps.size(); ++i) EXPECT_FALSE(steps[i].afterGap) << "step " << i;
+    EXPECT_EQ(track.fanUnread.size(), 20u);
+    EXPECT_EQ(track.wrongSteps, 0);
+}
+
+TEST(Fan, StepsSeenWithoutAGapAreTimedAndAWrongTurnIsCounted) {
+    Track steady;
+    for (const Track::Step& step : StepsRead(std::vector<bool>(30, true), &steady))
+        EXPECT_FALSE(step.afterGap);
+    EXPECT_EQ(steady.steps.size(), 5u);
+    EXPECT_TRUE(steady.fanUnread.empty());
+    // Three quarters a step: anticlockwise by a quarter, a wrong step each time.
+    Track backwards;
+    StepsRead(std::vector<bool>(30, true), &backwards, 3);
+    EXPECT_EQ(backwards.wrongSteps, 5);
+}
+
 TEST(Fan, SpokesOfAnotherColourGiveNoPhase) {
     double phase = 0;
     EXPECT_FALSE(FanPhase(FanPicture(0.2), {150, 150}, 0x123456, &phase));

@@ -326,8 +326,20 @@ void GlimwaxTest::SetUp() {
 }
 
 void GlimwaxTest::TearDown() {
-    if (HasFailure()) SaveScreenshot(L"failed");
+    // The screen at the first failure is kept already (ScreenAtFirstFailure); this one
+    // shows how the test left it.
+    if (HasFailure()) SaveScreen(L"at-end");
     app.Kill();
+}
+
+void ScreenAtFirstFailure::OnTestStart(const ::testing::TestInfo&) {
+    saved_ = false;
+}
+
+void ScreenAtFirstFailure::OnTestPartResult(const ::testing::TestPartResult& result) {
+    if (!result.failed() || saved_) return;
+    saved_ = true;
+    SaveScreen(L"failed");
 }
 
 double Motion::Speed() const {
@@ -404,7 +416,7 @@ void GlimwaxTest::ExpectExitByTheMenu() {
     EXPECT_EQ(exitCode, 0u);
 }
 
-void GlimwaxTest::SaveScreenshot(const std::wstring& suffix) {
+void SaveScreen(const std::wstring& suffix) {
     if (artifactDir.empty()) return;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();

@@ -124,13 +124,28 @@ struct Motion {
     double Speed() const;
 };
 
+// The whole screen, as the current test's artifact TEST-SUFFIX.bmp, if there is a folder
+// for them.
+void SaveScreen(const std::wstring& suffix);
+
+// Keeps the screen at a test's first failure, while the window it failed on still
+// shows: a test goes on after a failed EXPECT and may end the program before its
+// TearDown. main() installs it.
+class ScreenAtFirstFailure : public ::testing::EmptyTestEventListener {
+  public:
+    void OnTestStart(const ::testing::TestInfo&) override;
+    void OnTestPartResult(const ::testing::TestPartResult& result) override;
+
+  private:
+    bool saved_ = false;
+};
+
 // Every test starts its own glimwax.exe and ends it; a failed test leaves a
 // screenshot of the whole screen beside the test's results.
 class GlimwaxTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
-    void SaveScreenshot(const std::wstring& suffix);
 
     // Clicks the client point `at` and waits for a glyph to show whole around it;
     // `shown` gets the click point and the time of the click.

@@ -44,5 +44,6 @@ int main(int argc, char** argv) {
                 "[gtest flags]\n");
         return 2;
     }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new e2e::ScreenAtFirstFailure);
     return RUN_ALL_TESTS();
 }

@@ -13,9 +13,10 @@
 
 namespace {
 
-// Deep enough to overflow any stack; the block keeps each frame, and the sum keeps the
-// call from becoming a loop.
+// Deep enough to overflow any stack long before the depth comes back round to 0; the
+// block keeps each frame, and the sum keeps the call from becoming a loop.
 int Deeper(volatile int depth) {
+    if (depth == 0) return 0;
     volatile char block[4096];
     block[depth % 4096] = static_cast<char>(depth);
     return Deeper(depth + 1) + block[(depth * 7) % 4096];
@@ -23,7 +24,9 @@ int Deeper(volatile int depth) {
 
 }  // namespace
 
-TEST(Ends, First) { SUCCEED(); }
+TEST(Ends, First) {
+    SUCCEED();
+}
 
 TEST(Ends, ByExitHalfWay) {
 #ifdef _WIN32
@@ -33,10 +36,18 @@ TEST(Ends, ByExitHalfWay) {
 #endif
 }
 
-TEST(Ends, ByStackOverflow) { EXPECT_NE(Deeper(1), 0); }
+TEST(Ends, ByStackOverflow) {
+    EXPECT_NE(Deeper(1), 0);
+}
 
-TEST(Ends, ByUnderscoreExit) { _exit(0); }
+TEST(Ends, ByUnderscoreExit) {
+    _exit(0);
+}
 
-TEST(Ends, ByFailedAssertion) { EXPECT_EQ(1 + 1, 3) << "planted"; }
+TEST(Ends, ByFailedAssertion) {
+    EXPECT_EQ(1 + 1, 3) << "planted";
+}
 
-TEST(Ends, Last) { SUCCEED(); }
+TEST(Ends, Last) {
+    SUCCEED();
+}

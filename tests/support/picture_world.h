@@ -16,8 +16,9 @@ namespace picture_world {
 constexpr int pictureWidth = 1000;
 constexpr int pictureHeight = 300;
 
-// The colour of every Brimto's spokes.
-constexpr Colour rayColour = {0, 160, 0};
+// The colour of every Brimto's spokes: red and blue far apart, so that a painter that
+// swaps the two paints other spokes.
+constexpr Colour rayColour = {0, 120, 230};
 
 // Empties the world and builds the fixture world in it: extent pictureWidth by
 // pictureHeight, the outlines built, every glyph registered and moved.

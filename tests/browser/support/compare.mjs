@@ -185,6 +185,8 @@ export function comparePictures(gdi, canvas, world) {
   const black = [0, 0, 0];
   const report = { background, glyphs: [], spokes: [], stray: null };
   const owned = world.map((glyph) => regionsOf(glyph, width, height));
+  // The fans' spokes, which may cross a label: no ink of it.
+  const rayColours = Object.fromEntries(world.filter((glyph) => glyph.rays).map((glyph, i) => [`rays ${i}`, glyph.rays.colour]));
 
   for (const [index, glyph] of world.entries()) {
     const { outline: box, label: labelBox } = owned[index];
@@ -217,7 +219,7 @@ export function comparePictures(gdi, canvas, world) {
     let fillShared = 0;
     for (const [x, y] of gdiFill.points()) if (canvasFill.has(x, y)) fillShared += 1;
 
-    const palette2 = { background, black, rays: [0, 160, 0] };
+    const palette2 = { background, black, ...rayColours };
     const gdiInk = new Mask(width, height);
     const canvasInk = new Mask(width, height);
     for (const [x, y] of pixelsOfBox(labelBox)) {

@@ -80,7 +80,7 @@ function watchTimers() {
       };
       key = `${name} ${real.call(window, typeof callback === 'function' ? run : callback, ...rest)}`;
       pending.add(key);
-      log.calls.push({ name, at: performance.now(), pending: pending.size });
+      log.calls.push({ name, at: performance.now(), pending: pending.size, delay: name === 'requestAnimationFrame' ? null : Number(rest[0] ?? 0) });
       return Number(key.split(' ')[1]);
     };
     window[clearName] = function (id) {
@@ -351,8 +351,16 @@ export class Glimwax {
   }
 
   // A screenshot of the page, or of one element of it, as a PNG file.
+  // Once emulate() has set a ratio or zoom, the page's is the browser's own capture of
+  // what it shows, which leaves that as it is (the driver's would set its own again).
   async screenshot(file, selector = null) {
-    await this.session.screenshot(file, selector);
+    if (selector || !this.display) {
+      await this.session.screenshot(file, selector);
+      return;
+    }
+    const view = await this.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
+    const { data } = await (await this.cdp()).send('Page.captureScreenshot', { format: 'png', clip: { x: 0, y: 0, ...view, scale: 1 } });
+    fs.writeFileSync(file, Buffer.from(data, 'base64'));
   }
 
   // --- the page
@@ -864,6 +872,59 @@ export class Glimwax {
   async cdp() {
     this.#need('cdp');
     return this.session.cdp();
+  }
+
+  // What the page's display is made to be, as another machine's would be: forcedColours
+  // (a high-contrast theme's forced colours: 'light' for dark text on a light window,
+  // 'dark' for light text on a dark one, false for none), ratio (device pixels a CSS pixel,
+  // the window's size kept) and zoom (the browser's zoom, as a factor of the ratio the
+  // session started with: the viewport's CSS size shrinks by it as the ratio grows);
+  // what is not given stays as it is. Through Chromium's protocol.
+  async emulate({ forcedColours, ratio, zoom } = {}) {
+    const cdp = await this.cdp();
+    if (forcedColours !== undefined) {
+      await cdp.send('Emulation.setEmulatedMedia', {
+        features: [
+          { name: 'forced-colors', value: forcedColours ? 'active' : 'none' },
+          { name: 'prefers-color-scheme', value: forcedColours === 'dark' ? 'dark' : 'light' },
+        ],
+      });
+    }
+    if (ratio !== undefined || zoom !== undefined) {
+      this.display ??= await this.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight, ratio: window.devicePixelRatio }));
+      const base = this.display;
+      const factor = zoom ?? 1;
+      await cdp.send('Emulation.setDeviceMetricsOverride', {
+        width: Math.round(base.width / factor),
+        height: Math.round(base.height / factor),
+        deviceScaleFactor: (ratio ?? base.ratio) * factor,
+        mobile: false,
+      });
+    }
+  }
+
+  // An element as assistive technology gets it from the browser's accessibility tree
+  // (role, name, description, live region), with its text and whether it has the focus.
+  // Through Chromium's protocol.
+  async accessibleOf(selector) {
+    const cdp = await this.cdp();
+    const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    assert.ok(nodeId, `no ${selector} in the page`);
+    const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+    const node = nodes[0];
+    const property = (name) => node.properties?.find((p) => p.name === name)?.value?.value ?? null;
+    const inPage = await this.evaluate((selector) => {
+      const element = document.querySelector(selector);
+      return { text: element.textContent.trim(), focused: document.activeElement === element };
+    }, selector);
+    return {
+      role: node.ignored ? null : node.role?.value ?? null,
+      name: node.name?.value ?? '',
+      description: node.description?.value ?? '',
+      live: property('live'),
+      ...inPage,
+    };
   }
 
   // --- what the page keeps
