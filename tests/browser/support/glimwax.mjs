@@ -608,14 +608,16 @@ export class Glimwax {
 
   // The canvas's context lost, as a browser loses it with the GPU: contextlost, and the
   // backing store dropped (a new width empties it). restoreCanvasContext gives it back,
-  // empty, with contextrestored.
+  // empty, with contextrestored. Says the alpha of the canvas's top-left pixel right after
+  // the drop, read in the same task, so that no tick's paint can come between.
   async loseCanvasContext() {
-    await this.evaluate((selector) => {
+    return this.evaluate((selector) => {
       const canvas = document.querySelector(selector);
       canvas.dispatchEvent(new Event('contextlost', { cancelable: true }));
       const width = canvas.width;
       canvas.width = 0;
       canvas.width = width;
+      return canvas.getContext('2d').getImageData(0, 0, 1, 1).data[3];
     }, ids.canvas);
   }
 
