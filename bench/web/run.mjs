@@ -82,8 +82,8 @@ const viewport = { width: 1000, height: 620 };  // the Windows client area and t
 // The native tick, from the bench preset (bench/web/run builds it), for the ratio.
 const nativeTickBench = process.env.GLIMWAX_NATIVE_TICK_BENCH ?? path.join(sourceDir, 'build/bench/bench/tick_bench');
 const errors = [];
-const rows = new Map();  // key to { what, target, cells: { engine: text } }
-const details = [];  // lines below the table
+const rows = new Map();  // key to { what, target, write, runs: { engine: [values of each run] } }
+const details = new Map();  // an engine's line below the table, from its last run
 const us = (ms) => `${(ms * 1000).toFixed(2)} µs`;
 const ms = (v) => `${v.toFixed(2)} ms`;
 const kib = (bytes) => `${bytes.toLocaleString('en')} B (${(bytes / 1024).toFixed(1)} KiB)`;
@@ -366,7 +366,8 @@ async function paint(browser, server) {
     for (const [kind, what] of Object.entries(kinds)) differences[kind].push(whole - (await page.evaluate(paintWithout, { what, paints })));
   }
   await page.close('bench.html');
-  details.push(
+  details.set(
+    browser.name,
     `${browser.name} (${browser.engine.version}): the page's clock steps by ${step < 0.01 ? us(step) : ms(step)}; a paint round is ${paints} paints; ` +
       `the floor is ${prepared.calls.length} canvas calls and property sets, and draws the same pixels as the paint${differ ? ` but for ${differ}` : ''}`,
   );
@@ -515,7 +516,7 @@ if (runs > 1) console.log(`Each figure: the median of ${runs} runs, their lowest
 console.log(`| what | target | ${engines.join(' | ')} |`);
 console.log(`|---|---|${engines.map(() => '---|').join('')}`);
 for (const row of rows.values()) console.log(`| ${row.what} | ${row.target} | ${engines.map((e) => cell(row, e)).join(' | ')} |`);
-for (const line of new Set(details)) console.log(line);
+for (const line of details.values()) console.log(line);
 console.log(`the machine: ${loads.join('; ')}`);
 if (errors.length) {
   console.log(`errors in the pages:\n  ${errors.join('\n  ')}`);
