@@ -76,7 +76,12 @@ if (!engines.every((name) => engineNames.includes(name))) usage();
 engines = [...new Set(engines)];
 requireFile(pagePath, 'build the web preset first (cmake --build --preset web)');
 requireFile(path.join(benchFolder, 'web_bench.wasm'), 'build the web preset first (cmake --build --preset web)');
-endOnSignals();
+// After a signal, what fails because the browser ended under it is no news: the
+// signal's handler ends everything and the process, with the signal's status.
+let signalled = false;
+endOnSignals(() => {
+  signalled = true;
+});
 
 const viewport = { width: 1000, height: 620 };  // the Windows client area and the menu bar
 // The native tick, from the bench preset (bench/web/run builds it), for the ratio.
@@ -507,11 +512,12 @@ try {
     }
   }
 } catch (error) {
-  console.error(`bench/web/run: ${error.stack ?? error}`);
+  if (!signalled) console.error(`bench/web/run: ${error.stack ?? error}`);
   status = 1;
 } finally {
   await endAll();
 }
+if (signalled) await new Promise(() => {});
 if (runs > 1) console.log(`Each figure: the median of ${runs} runs, their lowest and highest in brackets where they differ.\n`);
 console.log(`| what | target | ${engines.join(' | ')} |`);
 console.log(`|---|---|${engines.map(() => '---|').join('')}`);
