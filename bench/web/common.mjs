@@ -113,7 +113,8 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Every paint of the program begins with the background filled over the whole canvas:
 // a script given to every new document notes when, so the intervals between pictures
-// come out to the microsecond without reading a pixel. Only fills of the whole canvas
+// come out to the page clock's step (0.1 ms in Chromium, 1 ms in Firefox and WebKit)
+// without reading a pixel. Only fills of the whole canvas
 // count, so the glyphs' own drawing is not taken for a new picture.
 export function notePaints() {
   const fill = CanvasRenderingContext2D.prototype.fillRect;
