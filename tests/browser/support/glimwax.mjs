@@ -107,7 +107,8 @@ function onAMac() {
 
 // Why this engine cannot do a thing a test needs, or null when it can.
 export function cannot(need) {
-  const reason = engineModule.cannot[need];
+  const ratio = /^ratio (.+)$/.exec(need);
+  const reason = ratio ? engineModule.cannotRatio?.(Number(ratio[1])) : engineModule.cannot[need];
   return reason ? `${engineName}: ${reason}` : null;
 }
 
@@ -152,6 +153,7 @@ function needsOf(options) {
     ...(options.hasTouch ? ['touch'] : []),
     ...(options.isMobile ? ['mobile'] : []),
     ...(options.javaScriptEnabled === false ? ['scriptOff'] : []),
+    ...((options.deviceScaleFactor ?? 1) !== 1 ? [`ratio ${options.deviceScaleFactor}`] : []),
   ];
 }
 
@@ -166,7 +168,8 @@ function needsOf(options) {
 //   timers noted from before its first script on, for timerLog());
 //   for a browser that cannot run the program: javaScriptEnabled (false: script off; no
 //   wait for a start), webAssembly (false: none in the page), policy (a content
-//   security policy the page's HTML arrives with, beside its own).
+//   security policy the page's HTML arrives with, beside its own); todo (why the case
+//   is known to fail in this engine: it runs, and node reports it as to do, not failed).
 export function pageTest(name, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
   const skip = needsOf(options).map(cannot).find(Boolean);
@@ -174,7 +177,7 @@ export function pageTest(name, options, body) {
     test(name, { skip });
     return;
   }
-  test(name, { timeout: options.timeout ?? 120000 }, async (t) => {
+  test(name, { timeout: options.timeout ?? 120000, todo: options.todo }, async (t) => {
     const glimwax = await Glimwax.open(options);
     let failed = false;
     try {

@@ -44,6 +44,11 @@ export const cannot = {
   scriptOff: 'MiniBrowser turns off either all script, the driver\'s too, which reads the page only through script, or only the page\'s markup scripts, which leaves its noscript hidden as with script on',
 };
 
+// WebKitGTK takes its pixel ratio from GDK_SCALE, which is a whole number: here 1 or 2.
+export function cannotRatio(ratio) {
+  return [1, 2].includes(ratio) ? null : `WebKitGTK takes its pixel ratio from GDK_SCALE, a whole number, here 1 or 2, not ${ratio}`;
+}
+
 const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
 
 function freePort() {
