@@ -15,8 +15,16 @@ const before = {
   'from its start': async () => {},
   'after the About box opened and closed within a tick': (glimwax) => glimwax.pressTogether(['Alt+Slash', 'Escape']),
   'after the menu bar taken and left within a tick': (glimwax) => glimwax.pressTogether(['Alt', 'Alt']),
-  // Sent together, so that the page is shown again before its turn comes.
-  'after the page hidden and shown within a tick': (glimwax) => Promise.all([glimwax.setPageHidden(true), glimwax.setPageHidden(false)]),
+  // In one script, so that the page is shown again before its turn comes (two scripts
+  // sent together may run in either order in an engine that takes them in turn).
+  'after the page hidden and shown within a tick': (glimwax) => glimwax.evaluate(() => {
+    for (const hidden of [true, false]) {
+      for (const [name, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
+        Object.defineProperty(document, name, { configurable: true, get: () => value });
+      }
+      document.dispatchEvent(new Event('visibilitychange'));
+    }
+  }),
 };
 
 for (const [when, act] of Object.entries(before)) {
