@@ -115,8 +115,9 @@ pageTest('a newer glyph\'s label over an older glyph leaves the older glyph\'s f
 });
 
 // Three clicks sent at once almost always fall between two ticks; should a tick come
-// between them, the page is opened again for another try. A fourth click afterwards tells
-// how many releases drew: its glyph has the second colour drawn, or the third.
+// between them (the last click's glyph then has the second colour drawn), the page is
+// opened again for another try. A fourth click afterwards tells how many releases drew:
+// its glyph has the second colour drawn, or the third.
 pageTest('several left clicks between two ticks release one glyph, at the last click', { seed: restingFirst(null), timeout: 180000 }, async (glimwax) => {
   const points = [[150, 120], [400, 300], [650, 180]];
   const after = [250, 450];
@@ -126,7 +127,14 @@ pageTest('several left clicks between two ticks release one glyph, at the last c
     const second = world.release(...after);
     const third = world.peekRelease();
     await glimwax.clickBurst(points);
-    await waitForGlyph(glimwax, first.fill, ...points.at(-1), 25, 'one glyph, at the last of the clicks');
+    // A tick that came between the clicks shows at the last one as the second colour.
+    const last = around(...points.at(-1), 25);
+    const split = await glimwax.waitForPicture((p) => (p.locate(first.fill, last) ? 'no' : p.locate(second.fill, last) ? 'yes' : null), 'one glyph, at the last of the clicks', { box: last });
+    if (split === 'yes' && attempt < 4) {
+      await glimwax.reload();
+      continue;
+    }
+    assert.equal(split, 'no', 'a tick came between the clicks at every try');
     await glimwax.click(...after);
     const box = around(...after, 30);
     const releases = await glimwax.waitForPicture((p) => (p.locate(second.fill, box) ? 1 : p.locate(third.fill, box) ? 2 : null), 'the glyph of the click after them', { box });
