@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
 import { ids, pageTest } from './support/glimwax.mjs';
 import { angleBetween, follow, motionOf, waitForGlyph } from './support/glyphs.mjs';
-import { around } from './support/pixels.mjs';
+import { around, contrast } from './support/pixels.mjs';
 
 const openers = {
   'Help > About ...': async (glimwax) => {
@@ -159,19 +159,6 @@ pageTest('a hidden page paints nothing and asks for no timer; shown again, the g
     await glimwax.setPageHidden(false);
   }, { caughtUp: true });
 });
-
-// WCAG's contrast ratio of two sRGB colours.
-function contrast(a, b) {
-  const luminance = (c) => {
-    const [r, g, bl] = c.map((v) => {
-      const s = v / 255;
-      return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
-  };
-  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-  return (light + 0.05) / (dark + 0.05);
-}
 
 pageTest('the About box is a modal dialog named by its caption, described by its text, and Tab stays on OK', async (glimwax) => {
   await glimwax.press('Alt+Slash');

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
 import { ids, pageTest } from './support/glimwax.mjs';
+import { contrast } from './support/pixels.mjs';
 
 const resting = findSeed((w) => {
   const glyph = w.release(0, 0);
@@ -49,19 +50,6 @@ async function looksOf(glimwax, selector) {
     looks.background ??= rgba(getComputedStyle(document.documentElement).backgroundColor).slice(0, 3);
     return looks;
   }, selector);
-}
-
-// WCAG's contrast ratio of two sRGB colours.
-function contrast(a, b) {
-  const luminance = (c) => {
-    const [r, g, bl] = c.map((v) => {
-      const s = v / 255;
-      return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
-  };
-  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-  return (light + 0.05) / (dark + 0.05);
 }
 
 const same = (a, b) => [0, 1, 2].every((i) => a[i] === b[i]);

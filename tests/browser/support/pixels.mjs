@@ -6,6 +6,19 @@ export const black = [0, 0, 0];
 
 export const sameColour = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 
+// WCAG's contrast ratio of two sRGB colours.
+export function contrast(a, b) {
+  const luminance = (c) => {
+    const [r, g, bl] = c.map((v) => {
+      const s = v / 255;
+      return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
 export class Picture {
   // data: RGBA bytes of width x height backing pixels, the part of the canvas from
   // backing pixel (left, top) on; scale: backing pixels per CSS px.
