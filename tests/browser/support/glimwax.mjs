@@ -374,6 +374,22 @@ export class Glimwax {
     return this.session.evaluate(fn, arg);
   }
 
+  // What the page was in when a wait gave up, in one line for the failure's message: a
+  // wait that fails because the world was held, the page hidden or the focus elsewhere
+  // then says so.
+  async stateLine() {
+    const state = await this.evaluate((ids) => ({
+      visibility: document.visibilityState,
+      focused: document.hasFocus(),
+      focus: document.activeElement?.id || document.activeElement?.tagName.toLowerCase() || null,
+      menus: [...document.querySelectorAll(`${ids.menubar} [role="menu"]`)].filter((menu) => !menu.hidden).map((menu) => menu.id),
+      aboutBox: document.querySelector(`${ids.aboutBox}[open]`) !== null,
+      ended: !document.querySelector(ids.ended)?.hidden,
+      viewport: [innerWidth, innerHeight],
+    }), ids).catch((error) => ({ unreadable: String(error.message ?? error).split('\n')[0] }));
+    return `the page then: ${JSON.stringify(state)}`;
+  }
+
   // Polls fn(arg) in the page until it gives something truthy, and returns that; fails
   // after timeout saying what it waited for.
   async waitUntil(fn, arg, what, { timeout = patience, interval = 20 } = {}) {
@@ -381,7 +397,7 @@ export class Glimwax {
     for (;;) {
       const value = await this.evaluate(fn, arg);
       if (value) return value;
-      if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}`);
+      if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}; ${await this.stateLine()}`);
       await sleep(interval);
     }
   }
@@ -698,7 +714,7 @@ export class Glimwax {
       const result = accept(last);
       if (result) return result;
       if (Date.now() > deadline) {
-        assert.fail(`waited ${timeout} ms for ${what}`);
+        assert.fail(`waited ${timeout} ms for ${what}; ${await this.stateLine()}`);
       }
       await sleep(15);
     }
