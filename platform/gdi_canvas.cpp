@@ -87,11 +87,6 @@ EM_JS(void, CanvasBegin, (LONG * size), {
     context.lineWidth = 1;
     context.lineCap = "butt";
     context.lineJoin = "miter";
-    context.font = Module["canvasFont"] || "11px Arial, Liberation Sans, sans-serif";
-    context.textBaseline = Module["canvasFont"] ? "alphabetic" : "top";
-    // Letters where their outlines put them, unhinted: the same pixels whatever hinting
-    // the machine's font settings ask for.
-    context.textRendering = "geometricPrecision";
     Module["canvasContext"] = context;
     // What the context's fill and stroke colours are now (a new canvas size starts a
     // new context state), and the colour of the lines held, -1 for none.
@@ -140,60 +135,72 @@ EM_JS(void, CanvasPolygon, (const POINT* points, int count, int fill, int edge),
     context.stroke();
 });
 
-using FaceReady = void (*)();
-
-// The labels' own face, from the page (labels_face.cpp, made by the build), registered
-// with the page's fonts before the first paint; then ready() runs. At its size (em, in
-// CSS px) its capitals are exactly `capitals` px tall and start 3 px below the text's
-// top, as the Windows program's do, on a baseline on a pixel's edge: they cover whole
-// rows, whatever an engine's hinting would do. Letters the face lacks come from the
-// fonts after it. Without the face (no FontFace, or data the browser refuses) the labels
-// are drawn as before it, from the text's top in the first of those fonts the machine
-// has, and the page runs all the same.
-EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, double em, int capitals,
-                             FaceReady ready), {
-    var done = false;
-    var guard = 0;
-    function start(font, baseline) {
-        if (done) return;
-        done = true;
-        clearTimeout(guard);
-        Module["canvasFont"] = font;
-        Module["canvasBaseline"] = baseline;
-        wasmTable.get(ready)();
+// The labels' own letters (labels_face.cpp, made by the build by
+// tools/make_labels_face.py, which tells their bytes), read into outlines in CSS px from
+// a letter's origin on the baseline, with their advances. A label is drawn as a path of
+// its letters, not by the browser's text layout, whose hinting and rounding of advances
+// differ between engines: its pixels are the same in every engine and on every machine.
+EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, double ascent,
+                             double descent), {
+    var letters = {};
+    for (var at = face, end = face + size; at < end;) {
+        var count = HEAPU8[at + 3];
+        var points = [];
+        var x = 0;
+        var y = 0;
+        for (var i = 0; i < count; ++i) {
+            x = (x + HEAPU8[at + 4 + count + i]) & 255;
+            y = (y + HEAPU8[at + 4 + 2 * count + i]) & 255;
+            points.push(HEAPU8[at + 4 + i], (x - 16) / 16, (y - 160) / 16);
+        }
+        letters[String.fromCharCode(HEAPU8[at])] = {
+            advance: (HEAPU8[at + 1] | HEAPU8[at + 2] << 8) / 1024, points: points };
+        at += 4 + 3 * count;
     }
-    try {
-        var labels = new FontFace("Glimwax Labels", HEAPU8.slice(face, face + size));
-        document.fonts.add(labels);
-        /* Parsing bytes asks nothing of the network; should a browser never settle it,
-           the page starts without the face. */
-        guard = setTimeout(function () { start(null, 0); }, 3000);
-        labels.load().then(
-            function () {
-                start(em + "px Glimwax Labels, Arial, Liberation Sans, sans-serif", 3 + capitals);
-            },
-            function () { start(null, 0); });
-    } catch (error) {
-        start(null, 0);
+    var labels = {};
+    /* A label's letters as one path from its origin on the baseline, and its width. The
+       face has every letter of the program's labels, as the build makes it. */
+    function label(string) {
+        if (string in labels) return labels[string];
+        var path = new Path2D();
+        var pen = 0;
+        for (var c = 0; c < string.length; ++c) {
+            var letter = letters[string[c]] || { advance: 0, points: [] };
+            var p = letter.points;
+            for (var i = 0; i < p.length; i += 3) {
+                if (p[i] == 0) path.moveTo(pen + p[i + 1], p[i + 2]);
+                else if (p[i] == 1) path.lineTo(pen + p[i + 1], p[i + 2]);
+                else {
+                    path.quadraticCurveTo(pen + p[i + 1], p[i + 2], pen + p[i + 4], p[i + 5]);
+                    i += 3;
+                }
+            }
+            pen += letter.advance;
+        }
+        return (labels[string] = { path: path, width: pen });
     }
+    Module["canvasFace"] = { label: label, baseline: baseline, ascent: ascent, descent: descent };
 });
 
+// The text's top-left corner at (x, y), as TextOutW puts it.
 EM_JS(void, CanvasText, (int x, int y, const WCHAR* text, int length, int background, int colour), {
     var context = Module["canvasContext"];
+    var face = Module["canvasFace"];
     var string = String.fromCharCode.apply(null, HEAPU16.subarray(text >> 1, (text >> 1) + length));
-    var baseline = y + (Module["canvasBaseline"] || 0);
+    var label = face.label(string);
+    var baseline = y + face.baseline;
     if (background >= 0) {
-        var metrics = context.measureText(string);
         context.fillStyle = "#" + (0x1000000 + background).toString(16).slice(1);
-        context.fillRect(x, baseline - metrics.fontBoundingBoxAscent, metrics.width,
-                         metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent);
+        context.fillRect(x, baseline - face.ascent, label.width, face.ascent + face.descent);
         Module["canvasFill"] = background;
     }
     if (Module["canvasFill"] != colour) {
         context.fillStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
         Module["canvasFill"] = colour;
     }
-    context.fillText(string, x, baseline);
+    context.translate(x, baseline);
+    context.fill(label.path);
+    context.translate(-x, -baseline);
 });
 
 // Held with the lines before it while they are in the same colour.
@@ -222,12 +229,16 @@ namespace platform {
 // tools/make_labels_face.py writes them into the build tree.
 extern const unsigned char labelsFace[];
 extern const std::size_t labelsFaceSize;
-extern const double labelsFaceEm;
 extern const int labelsFaceCapitals;
+extern const double labelsFaceAscent;
+extern const double labelsFaceDescent;
 
+// The capitals start 3 px below the text's top, as the Windows program's do, and end on
+// the baseline, on a pixel's edge: they cover whole rows.
 void LoadCanvasFace(void (*ready)()) {
-    CanvasLoadFace(labelsFace, static_cast<int>(labelsFaceSize), labelsFaceEm, labelsFaceCapitals,
-                   ready);
+    CanvasLoadFace(labelsFace, static_cast<int>(labelsFaceSize), 3 + labelsFaceCapitals,
+                   labelsFaceAscent, labelsFaceDescent);
+    ready();
 }
 
 COLORREF WindowColour() {

@@ -9,9 +9,8 @@
 
 namespace platform {
 
-// Gives the page the face the labels are drawn in, then calls ready: the program's first
-// paint goes there. ready is called once, also when the face cannot be had (the labels
-// are then drawn in the machine's fonts).
+// Gives the page the letters the labels are drawn with, then calls ready: the program's
+// first paint goes there.
 void LoadCanvasFace(void (*ready)());
 
 // Sizes the canvas's backing store to the device pixels it covers (as the page last saw

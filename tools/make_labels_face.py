@@ -1,45 +1,56 @@
 #!/usr/bin/env python3
-"""Makes the face the browser build draws the glyphs' labels in, and its licence.
+"""Makes the outlines the browser build draws the glyphs' labels with, and their licence.
 
-The page carries the face it draws the labels in, so that a label looks the same
-whatever fonts the machine has and in every browser. The face is a subset of a freely
+The page carries the letters it draws the labels in, so that a label looks the same
+whatever fonts the machine has and in every browser: the outlines of the letters the
+labels use (read from the glyphs' source, entities/name.cpp), taken from a freely
 licensed font (Liberation Sans, from Debian's fonts-liberation2, under the SIL Open
-Font License 1.1): only the letters the labels use, read from the glyphs' source
-(entities/name.cpp), with no hinting programs and no kerning or other layout tables
-(which each browser applies by its own rules). It is drawn at one size, the one at
-which its capitals are 8 px tall, with its baseline on a pixel's edge, so that they
-cover whole rows in every engine. The licence reserves the name "Liberation", so the subset is renamed
-"Glimwax Labels". The build (platform/CMakeLists.txt) runs it:
+Font License 1.1) and drawn by the canvas as paths, not through the browser's text
+layout, whose hinting and rounding of advances differ from engine to engine. They are
+made for one size, the one at which the capitals are 8 px tall, with the baseline on a
+pixel's edge, so that the capitals cover whole rows in every engine. The licence
+reserves the font's name, so this face of it is named "Glimwax Labels". The build
+(platform/CMakeLists.txt) runs it:
 
     python3 tools/make_labels_face.py --font FONT.ttf --copyright COPYRIGHT \\
-        --labels entities/name.cpp --source OUT.cpp --face OUT.woff2 --licence OUT.txt
+        --labels entities/name.cpp --source OUT.cpp --face OUT.bin --licence OUT.txt
 
---source is a C++ file defining the face's bytes (WOFF2) for the canvas code (platform/
-gdi_canvas.cpp), --face the same bytes as a font file, --licence the licence text for
-the package (FONT-LICENSE.txt): what the face is, the font's copyright and the licence
-itself, taken from the Debian copyright file of the font's package (COPYRIGHT). The same inputs give the
-same bytes on every run: the font's dates are pinned to its source's.
+--source is a C++ file defining the outlines' bytes for the canvas code (platform/
+gdi_canvas.cpp), --face the same bytes alone, --licence the licence text for the
+package (FONT-LICENSE.txt): what the face is, the font's copyright and the licence
+itself, taken from the Debian copyright file of the font's package (COPYRIGHT). The
+same inputs give the same bytes on every run.
 
-It needs Python 3 with fontTools and its Brotli (Debian's python3-fonttools).
+The bytes, letter after letter: the letter (one byte, its character code), its advance
+(two bytes, little-endian, in 1/1024 px), its number of points (one byte), then the
+points' kinds, one byte each (START of an outline, LINE to the point, CURVE: a quadratic
+curve's control point, the point after it being where the curve ends), their x and
+their y: each point's x in 1/16 px from X_ZERO, y likewise from Y_ZERO and downwards
+from the baseline, given as its step from the point before (the first from 0), modulo
+256. Each outline ends back at its start. In steps, kinds apart, the bytes deflate to
+two thirds of what points in turn do.
+
+It needs Python 3 with fontTools (Debian's python3-fonttools).
 """
 
 import argparse
-import io
 import os
 import re
 import sys
 
 try:
-    from fontTools import subset
     from fontTools.ttLib import TTFont
 except ImportError:
     sys.exit("make_labels_face: fontTools is missing: scripts/setup installs python3-fonttools")
 
 FAMILY = "Glimwax Labels"
-# The postscript name: no spaces.
-POSTSCRIPT = "GlimwaxLabels-Regular"
 # How tall the capitals are drawn, in CSS px: the size of the face follows from it.
 CAP_PIXELS = 8
+# The points' kinds, and where a point's coordinates count from, in 1/16 px.
+START, LINE, CURVE = 0, 1, 2
+STEPS = 16
+X_ZERO = 16
+Y_ZERO = 160
 
 
 def fail(message):
@@ -92,64 +103,90 @@ def em_pixels(font):
     return CAP_PIXELS * font["head"].unitsPerEm / cap
 
 
-def subset_face(font_path, letters):
+def outline_points(coordinates, ends, flags, scale):
+    """One letter's outlines as (kind, x, y) in px, y downwards: each outline from an
+    on-curve point, every curve's end given, back to its start."""
+    points = []
+    first = 0
+    for last in ends:
+        contour = [(x * scale, -y * scale, bool(flag & 1))
+                   for (x, y), flag in zip(coordinates[first:last + 1], flags[first:last + 1])]
+        first = last + 1
+        # TrueType leaves out the on-curve point midway between two control points.
+        full = []
+        for at, point in enumerate(contour):
+            before = contour[at - 1]
+            if not point[2] and not before[2]:
+                full.append(((before[0] + point[0]) / 2, (before[1] + point[1]) / 2, True))
+            full.append(point)
+        start = next(at for at, point in enumerate(full) if point[2])
+        full = full[start:] + full[:start] + [full[start]]
+        points.append((START, full[0][0], full[0][1]))
+        for x, y, on in full[1:]:
+            points.append((LINE if on else CURVE, x, y))
+    return points
+
+
+def outlines(font_path, letters):
+    """The letters' outlines and advances as the page reads them, the em in px, and the
+    font's names, ascent and descent (in px)."""
     font = TTFont(font_path)
     original = {record.nameID: record.toUnicode() for record in font["name"].names
                 if record.platformID == 3}
-    options = subset.Options()
-    options.layout_features = []
-    options.hinting = False
-    options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14]
-    options.notdef_outline = True
-    options.drop_tables += ["FFTM", "GDEF", "GPOS", "GSUB", "kern", "gasp"]
-    subsetter = subset.Subsetter(options)
-    subsetter.populate(text="".join(letters))
-    subsetter.subset(font)
-
-    # The reserved name is the original's: the subset is a face of its own.
-    version = original.get(5, "").replace("Version ", "")
-    names = font["name"]
-    names.names = [record for record in names.names if record.nameID in (0, 5, 13, 14)]
-    for name_id, value in (
-        (1, FAMILY),
-        (2, "Regular"),
-        (3, "%s %s" % (FAMILY, version)),
-        (4, FAMILY),
-        (6, POSTSCRIPT),
-    ):
-        names.setName(value, name_id, 3, 1, 0x409)
     if "glyf" not in font:
         fail("%s is not a TrueType font" % font_path)
     em = em_pixels(font)
-    # WOFF2, which every current browser reads: the smallest of the forms, by a third.
-    font.flavor = "woff2"
-    buffer = io.BytesIO()
-    # Dates as the source font has them: fontTools would write the time of the run into
-    # "modified", and the face would differ from build to build.
-    font.recalcTimestamp = False
-    font.save(buffer, reorderTables=True)
-    return buffer.getvalue(), original, em
+    scale = em / font["head"].unitsPerEm
+    glyphs = font.getGlyphSet()
+    cmap = font.getBestCmap()
+    table = bytearray()
+    for letter in letters:
+        if ord(letter) > 255 or ord(letter) not in cmap:
+            fail("the font has no letter %r, or it is beyond one byte" % letter)
+        name = cmap[ord(letter)]
+        coordinates, ends, flags = font["glyf"][name].getCoordinates(font["glyf"])
+        points = outline_points(list(coordinates), ends, flags, scale)
+        advance = round(font["hmtx"][name][0] * scale * 1024)
+        if len(points) > 255 or advance > 0xFFFF:
+            fail("the letter %r has more points or a wider advance than its bytes hold" % letter)
+        table += bytes([ord(letter), advance & 0xFF, advance >> 8, len(points)])
+        kinds, xs, ys = bytearray(), bytearray(), bytearray()
+        was = (0, 0)
+        for kind, x, y in points:
+            at = (round(x * STEPS) + X_ZERO, round(y * STEPS) + Y_ZERO)
+            if not all(0 <= value <= 255 for value in at):
+                fail("the letter %r reaches beyond what its points' bytes hold" % letter)
+            kinds.append(kind)
+            xs.append((at[0] - was[0]) % 256)
+            ys.append((at[1] - was[1]) % 256)
+            was = at
+        table += kinds + xs + ys
+    ascent, descent = font["hhea"].ascent * scale, -font["hhea"].descent * scale
+    return bytes(table), original, em, ascent, descent
 
 
-def cpp_source(face, em):
+def cpp_source(table, ascent, descent):
     lines = [
-        "// Written by tools/make_labels_face.py: the face the labels are drawn in (WOFF2),",
-        "// and its size in CSS px, at which the capitals are %d px tall." % CAP_PIXELS,
+        "// Written by tools/make_labels_face.py: the outlines the labels are drawn with,",
+        "// at the size at which the capitals are %d px tall, and the face's ascent and" % CAP_PIXELS,
+        "// descent there (px).",
         "#include <cstddef>",
         "",
         "namespace platform {",
         "",
         "extern const unsigned char labelsFace[];",
         "extern const std::size_t labelsFaceSize;",
-        "extern const double labelsFaceEm;",
         "extern const int labelsFaceCapitals;",
+        "extern const double labelsFaceAscent;",
+        "extern const double labelsFaceDescent;",
         "",
-        "const double labelsFaceEm = %r;" % em,
         "const int labelsFaceCapitals = %d;" % CAP_PIXELS,
-        "alignas(4) const unsigned char labelsFace[] = {",
+        "const double labelsFaceAscent = %r;" % ascent,
+        "const double labelsFaceDescent = %r;" % descent,
+        "const unsigned char labelsFace[] = {",
     ]
-    for at in range(0, len(face), 16):
-        lines.append("    " + ", ".join("%d" % b for b in face[at : at + 16]) + ",")
+    for at in range(0, len(table), 16):
+        lines.append("    " + ", ".join("%d" % b for b in table[at : at + 16]) + ",")
     lines += [
         "};",
         "const std::size_t labelsFaceSize = sizeof labelsFace;",
@@ -165,7 +202,7 @@ def licence_text(labels, original, holders, text):
     return "\n".join(
         [
             'The glyphs\' labels in glimwax.html are drawn in a face the page carries,',
-            '"%s": the letters of the labels (%s)' % (FAMILY, ", ".join(labels)),
+            '"%s": the outlines of the letters of the labels (%s)' % (FAMILY, ", ".join(labels)),
             "taken from %s, without its hinting and layout tables, and renamed" % source,
             "as the licence asks of a modified version. The face is under the licence of",
             "the font it comes from, below; Glimwax itself is under the licence in",
@@ -185,11 +222,11 @@ def main():
 
     labels, letters = label_letters(args.labels)
     holders, text = licence_of(args.copyright)
-    face, original, em = subset_face(args.font, letters)
+    table, original, _, ascent, descent = outlines(args.font, letters)
     with open(args.face, "wb") as out:
-        out.write(face)
+        out.write(table)
     with open(args.source, "w", encoding="utf-8", newline="\n") as out:
-        out.write(cpp_source(face, em))
+        out.write(cpp_source(table, ascent, descent))
     # A text of the package: CRLF line ends, as Notepad wants them.
     os.makedirs(os.path.dirname(os.path.abspath(args.licence)), exist_ok=True)
     with open(args.licence, "w", encoding="utf-8", newline="\r\n") as out:

@@ -17,7 +17,7 @@ import path from 'node:path';
 
 import { readBmp } from './support/bmp.mjs';
 import { backgroundOf, comparePictures, labelInk, overlappingRegions } from './support/compare.mjs';
-import { engineName, pageTest, sourceDir } from './support/glimwax.mjs';
+import { pageTest, sourceDir } from './support/glimwax.mjs';
 import { boxSlack, centreSlack, labelInk as expectedInk } from './support/labels.mjs';
 import { Picture } from './support/pixels.mjs';
 
@@ -26,10 +26,6 @@ const windowsTree = process.env.GLIMWAX_WINDOWS_TREE || null;
 const artifacts = process.env.GLIMWAX_ARTIFACTS ?? null;
 
 const options = { mounts: { '/fixture/': picturePage }, page: '/fixture/picture.html', viewport: { width: 1100, height: 400 } };
-// WebKitGTK rounds each letter's advance to whole pixels, so its labels come out wider
-// than the face's own (Vunsel 38 px where Chromium and Firefox lay out 35.5): known, and
-// run as to do there until the page places the letters itself.
-const labelsTodo = engineName === 'webkit' ? 'WebKitGTK rounds each letter\'s advance to whole pixels, so its labels are wider than the face\'s' : undefined;
 
 const describeBox = (box) => (box ? `${box.left}..${box.right} x ${box.top}..${box.bottom}` : 'none');
 
@@ -60,7 +56,7 @@ async function fixture(glimwax) {
   return { gdi, world };
 }
 
-pageTest('the fixture world on the canvas is the picture GDI painted of it', { ...options, todo: labelsTodo }, async (glimwax, t) => {
+pageTest('the fixture world on the canvas is the picture GDI painted of it', options, async (glimwax, t) => {
   const { gdi, world } = await fixture(glimwax);
   const canvas = await glimwax.picture();
   assert.equal(canvas.scale, 1);
@@ -138,10 +134,22 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', { .
   assert.deepEqual(report.stray.gdiOnly.slice(0, 10), [], 'drawn by GDI with nothing on the canvas within 2 px');
 });
 
+// The browser's own text drawing taken away: the page's labels are paths of its own
+// letters, which need none of it.
+const noText = () => {
+  for (const name of ['fillText', 'strokeText', 'measureText']) {
+    CanvasRenderingContext2D.prototype[name] = () => {
+      throw new Error(`the page drew with ${name}`);
+    };
+  }
+  delete window.FontFace;
+};
+
 // Each label in the page's own face, where its origin puts it: the same ink on any
 // machine and in every engine, so a label drawn a pixel off its place, or in another
-// face (the machine's, should the page's be lost), is seen. Needs no GDI picture.
-pageTest('every label is drawn in the page\'s own face, where its origin puts it', { ...options, todo: labelsTodo }, async (glimwax, t) => {
+// face (the machine's), is seen; also with the browser's text drawing taken away. Needs
+// no GDI picture.
+for (const [how, preloads] of [['', []], [', with no text drawing of the browser\'s', [noText]]]) pageTest(`every label is drawn in the page's own face, where its origin puts it${how}`, { ...options, preloads }, async (glimwax, t) => {
   const world = await glimwax.fixtureWorld();
   const canvas = await glimwax.picture();
   const background = backgroundOf(canvas);
