@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { engineName, ids, pageTest } from './support/glimwax.mjs';
+import { ids, pageTest } from './support/glimwax.mjs';
 import { readPng } from './support/png.mjs';
 
 // Two releases at rest, of one kind, in colours apart: the first at the keyboard's
@@ -79,9 +79,11 @@ async function expectStoreInDevicePixels(glimwax, what) {
 
 // The canvas as the screen shows it (a screenshot of the page, device pixels) against
 // what its backing store holds: the screenshot's pixels at the canvas's place, found
-// within a device pixel of where its CSS box puts it, must be the store's own. Returns
-// the largest difference of a colour channel anywhere, and the mean one over the
-// pixels that are not white, where a resampled copy differs most.
+// within a device pixel of where its CSS box puts it, must be the store's own. A window
+// of a fractional number of device pixels (an emulated one, in CSS px) shows all but the
+// canvas's last row or column, which lies a part beyond it: what is shown is compared.
+// Returns the largest difference of a colour channel anywhere, and the mean one over
+// the pixels that are not white, where a resampled copy differs most.
 async function screenAgainstStore(glimwax, label) {
   // Nothing over the canvas: no crosshair, no focus ring.
   await glimwax.evaluate(() => document.activeElement?.blur());
@@ -101,12 +103,12 @@ async function screenAgainstStore(glimwax, label) {
       for (const dx of [-1, 0, 1]) {
         const left = Math.round(box.x * ratio) + dx;
         const top = Math.round(box.y * ratio) + dy;
-        if (left < 0 || top < 0 || left + w > shot.width || top + h > shot.height) continue;
+        if (left < 0 || top < 0 || left + w > shot.width + 1 || top + h > shot.height + 1) continue;
         let sum = 0;
         let most = 0;
         let inked = 0;
-        for (let y = 0; y < h; y += 1) {
-          for (let x = 0; x < w; x += 1) {
+        for (let y = 0; y < Math.min(h, shot.height - top); y += 1) {
+          for (let x = 0; x < Math.min(w, shot.width - left); x += 1) {
             const s = ((top + y) * shot.width + left + x) * 4;
             const c = (y * w + x) * 4;
             const held = before.data;
@@ -167,14 +169,8 @@ const displays = [
   { what: 'at a browser zoom of 200 % on a ratio of 1.25', deviceScaleFactor: 1.25, viewport: { width: 1017, height: 660 }, zoom: 2 },
 ];
 
-// Firefox at a fractional ratio shows the canvas resampled on some window sizes (54 to
-// 58 per channel on average at 1.25 and 1.5 with the window at 1016 x 659 CSS px): its
-// edges snap to device pixels otherwise than Chromium's, which the menu bar's height is
-// chosen for. Known, and run as to do until the page aligns the canvas for it too.
-const todoOf = (ratio) => (engineName === 'firefox' && !Number.isInteger(ratio) ? 'Firefox snaps the canvas\'s edges to device pixels otherwise at a fractional ratio, and resamples it on some window sizes' : undefined);
-
 for (const { what, deviceScaleFactor, viewport, zoom } of displays) {
-  pageTest(`${what} the canvas on screen is its backing store pixel for pixel, and a click lands on its point`, { seed, deviceScaleFactor, viewport, needs: zoom ? ['cdp'] : [], todo: todoOf(deviceScaleFactor) }, async (glimwax) => {
+  pageTest(`${what} the canvas on screen is its backing store pixel for pixel, and a click lands on its point`, { seed, deviceScaleFactor, viewport, needs: zoom ? ['cdp'] : [] }, async (glimwax) => {
     if (zoom) {
       await glimwax.emulate({ zoom });
       await glimwax.waitUntil((r) => window.devicePixelRatio === r, deviceScaleFactor * zoom, `the ratio of ${deviceScaleFactor * zoom}`);

@@ -33,21 +33,29 @@ export async function launch() {
   }
   assert.ok(fs.existsSync(firefoxPath), `no Firefox at ${firefoxPath}: scripts/setup installs Debian's firefox-esr`);
   const start = (prefs = {}) => puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath, headless: true, protocol: 'webDriverBiDi', extraPrefsFirefox: prefs });
-  const browser = await start();
-  // Script off is a preference of the whole browser here (this Firefox's BiDi has no
-  // command for one page): a second browser for the sessions that ask for it.
-  let scriptless = null;
+  // Script off and a pixel ratio are preferences of the whole browser here (this
+  // Firefox's BiDi has no command for one page): a browser for each set of them that a
+  // session asks for. The ratio is the one a screen of that density gives, which lays the
+  // page out in whole device pixels; BiDi's emulated ratio scales a page of the CSS size
+  // instead, to fractions of a device pixel that no screen has.
+  const browsers = new Map();
+  const browserFor = (options) => {
+    const prefs = {};
+    if (options.javaScriptEnabled === false) prefs['javascript.enabled'] = false;
+    if ((options.deviceScaleFactor ?? 1) !== 1) prefs['layout.css.devPixelsPerPx'] = String(options.deviceScaleFactor);
+    const key = JSON.stringify(prefs);
+    if (!browsers.has(key)) browsers.set(key, start(prefs));
+    return browsers.get(key);
+  };
+  const browser = await browserFor({});
   return {
     name: 'firefox',
     version: await browser.version(),
     async session(options, seen) {
-      if (options.javaScriptEnabled !== false) return FirefoxSession.open(browser, options, seen);
-      scriptless ??= start({ 'javascript.enabled': false });
-      return FirefoxSession.open(await scriptless, options, seen);
+      return FirefoxSession.open(await browserFor(options), options, seen);
     },
     async close() {
-      await browser.close();
-      if (scriptless) await (await scriptless).close();
+      for (const started of browsers.values()) await (await started).close();
     },
   };
 }
@@ -57,7 +65,7 @@ class FirefoxSession {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     const session = new FirefoxSession(context, page, seen);
-    await page.setViewport({ width: options.viewport.width, height: options.viewport.height, deviceScaleFactor: options.deviceScaleFactor, hasTouch: options.hasTouch });
+    await page.setViewport({ width: options.viewport.width, height: options.viewport.height, hasTouch: options.hasTouch });
     return session;
   }
 
