@@ -63,6 +63,20 @@ async function expectBackground(glimwax, colour, what) {
   assert.equal(picture.countOther(colour, empty), 0, `the world's empty top is not all ${colour} ${what}`);
 }
 
+// Opened under the theme, in every engine that has one.
+for (const theme of ['dark', 'light']) {
+  pageTest(`opened under forced colours (a ${theme} theme) the world's background is the system's window colour`, { seed: resting, forcedColours: theme }, async (glimwax) => {
+    const { Canvas: window } = await systemColours(glimwax);
+    if (theme === 'dark') assert.ok(contrast(window, [255, 255, 255]) > 10, `the dark theme's window colour ${window} is not dark`);
+    await expectBackground(glimwax, window, `under the ${theme} theme`);
+    const glyph = new ExpectedWorld(resting).release(300, 300);
+    await glimwax.click(300, 300);
+    await glimwax.waitForPicture((p) => p.locate(glyph.fill), 'the glyph in its own colour');
+    await expectBackground(glimwax, window, `under the ${theme} theme, with a glyph`);
+  });
+}
+
+// The theme changing under the page, as a person turns it on and off.
 for (const theme of ['dark', 'light']) {
   pageTest(`under forced colours (a ${theme} theme) the world's background is the system's window colour, and back to white without them`, { seed: resting, needs: ['cdp'] }, async (glimwax) => {
     const world = new ExpectedWorld(resting);
@@ -92,8 +106,7 @@ const focusable = [
 ];
 
 for (const theme of ['dark', 'light']) {
-  pageTest(`under forced colours (a ${theme} theme) the menus and the About box keep the system's colours and show the focus`, { needs: ['cdp'] }, async (glimwax) => {
-    await glimwax.emulate({ forcedColours: theme });
+  pageTest(`under forced colours (a ${theme} theme) the menus and the About box keep the system's colours and show the focus`, { forcedColours: theme }, async (glimwax) => {
     const system = await systemColours(glimwax);
     const named = (colour) => Object.entries(system).find(([, c]) => same(c, colour))?.[0];
     const expectSystem = async (selector, what) => {

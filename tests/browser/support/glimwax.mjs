@@ -153,6 +153,7 @@ function needsOf(options) {
     ...(options.hasTouch ? ['touch'] : []),
     ...(options.isMobile ? ['mobile'] : []),
     ...(options.javaScriptEnabled === false ? ['scriptOff'] : []),
+    ...(options.forcedColours ? ['forcedColours'] : []),
     ...((options.deviceScaleFactor ?? 1) !== 1 ? [`ratio ${options.deviceScaleFactor}`] : []),
   ];
 }
@@ -160,7 +161,9 @@ function needsOf(options) {
 // test() for one session with the page: opens it, runs body(glimwax, t), then checks
 // that nothing went wrong in the page and closes it, pass or fail.
 //   options: seed (calendar seconds the page starts at), viewport, deviceScaleFactor,
-//   hasTouch, isMobile, needs (what else the engine must do: 'cdp', 'touch', ...),
+//   hasTouch, isMobile, forcedColours (the browser opened under a high-contrast theme's
+//   forced colours: 'light' or 'dark'), needs (what else the engine must do: 'cdp',
+//   'touch', ...),
 //   timeout (ms), page (URL path; the program's page by default), mounts, from ('disk'
 //   opens the page, or file, from disk), start (false: do not wait for the first paint),
 //   preloads (functions run in every document before the page's script, each time it

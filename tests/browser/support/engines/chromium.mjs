@@ -51,6 +51,7 @@ class ChromiumSession {
       isMobile: options.isMobile,
       javaScriptEnabled: options.javaScriptEnabled ?? true,
       serviceWorkers: 'allow',
+      ...(options.forcedColours ? { forcedColors: 'active', colorScheme: options.forcedColours } : {}),
     });
     return new ChromiumSession(context, seen);
   }

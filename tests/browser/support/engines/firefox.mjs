@@ -24,6 +24,14 @@ export const cannot = {
   browserState: 'puppeteer over BiDi reads no browser storage state; the page\'s own storage is checked instead',
 };
 
+// A high-contrast theme as Firefox's own colours make it: the page's colours always
+// overridden by these, which makes forced-colors active. The light window is tinted, so
+// that it is told from the white a page paints by itself.
+const forcedColours = {
+  dark: { 'browser.display.document_color_use': 2, 'browser.display.use_system_colors': false, 'browser.display.background_color': '#000000', 'browser.display.foreground_color': '#ffffff' },
+  light: { 'browser.display.document_color_use': 2, 'browser.display.use_system_colors': false, 'browser.display.background_color': '#fffff0', 'browser.display.foreground_color': '#000000' },
+};
+
 export async function launch() {
   let puppeteer;
   try {
@@ -33,9 +41,9 @@ export async function launch() {
   }
   assert.ok(fs.existsSync(firefoxPath), `no Firefox at ${firefoxPath}: scripts/setup installs Debian's firefox-esr`);
   const start = (prefs = {}) => puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath, headless: true, protocol: 'webDriverBiDi', extraPrefsFirefox: prefs });
-  // Script off and a pixel ratio are preferences of the whole browser here (this
-  // Firefox's BiDi has no command for one page): a browser for each set of them that a
-  // session asks for. The ratio is the one a screen of that density gives, which lays the
+  // Script off, a pixel ratio and forced colours are preferences of the whole browser
+  // here (this Firefox's BiDi has no command for one page): a browser for each set of
+  // them that a session asks for. The ratio is the one a screen of that density gives, which lays the
   // page out in whole device pixels; BiDi's emulated ratio scales a page of the CSS size
   // instead, to fractions of a device pixel that no screen has.
   const browsers = new Map();
@@ -43,6 +51,7 @@ export async function launch() {
     const prefs = {};
     if (options.javaScriptEnabled === false) prefs['javascript.enabled'] = false;
     if ((options.deviceScaleFactor ?? 1) !== 1) prefs['layout.css.devPixelsPerPx'] = String(options.deviceScaleFactor);
+    if (options.forcedColours) Object.assign(prefs, forcedColours[options.forcedColours]);
     const key = JSON.stringify(prefs);
     if (!browsers.has(key)) browsers.set(key, start(prefs));
     return browsers.get(key);

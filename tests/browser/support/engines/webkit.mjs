@@ -41,6 +41,7 @@ export const cannot = {
   keyPlace: 'WebDriver key actions send a key by its character; its place (code) and key code follow from it, so no key of another layout or a Mac\'s Option can be sent',
   keyRepeat: 'WebKitWebDriver sends a key already down once, so a held key has no repeats',
   focusVisibleOption: 'WebKitGTK ignores focus()\'s focusVisible option, so a focus the keyboard brings shows no ring (the page relies on the option)',
+  forcedColours: 'WebKit has no forced colours (no high-contrast theme makes forced-colors active)',
   scriptOff: 'MiniBrowser turns off either all script, the driver\'s too, which reads the page only through script, or only the page\'s markup scripts, which leaves its noscript hidden as with script on',
 };
 
