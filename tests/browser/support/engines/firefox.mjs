@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 
-import { pressActions, webDriverKeys } from './keys.mjs';
+import { cannotByKeyActions, pressActions, webDriverKeys } from './keys.mjs';
 import { holdCalendar } from './preload.mjs';
 
 export const firefoxPath = process.env.GLIMWAX_FIREFOX ?? '/usr/bin/firefox-esr';
@@ -19,7 +19,7 @@ export const cannot = {
   cdp: 'Firefox is driven over WebDriver BiDi; the DevTools protocol is Chromium\'s',
   mobile: 'WebDriver BiDi gives Firefox no mobile viewport (no meta viewport zoom)',
   zoom: 'WebDriver BiDi cannot set the page\'s zoom as a pinch leaves it (a phone\'s visual viewport)',
-  keyPlace: 'WebDriver key actions send a key by its character; its place (code) and key code follow from it, so no key of another layout or a Mac\'s Option can be sent',
+  ...cannotByKeyActions,
   touchFractions: 'Firefox takes a finger at whole CSS pixels, so where within a pixel a tap lands cannot be chosen',
   browserState: 'puppeteer over BiDi reads no browser storage state; the page\'s own storage is checked instead',
 };

@@ -2,6 +2,11 @@
 // 'Digit1', 'a'), as the key values of WebDriver's key actions, for the engines driven
 // through WebDriver. The main Enter key is '\uE006' (WebDriver's '\uE007' is the keypad's,
 // which the page sees with the code NumpadEnter); Space is the character itself.
+// What no engine driven through WebDriver's key actions can send.
+export const cannotByKeyActions = {
+  keyPlace: 'WebDriver key actions send a key by its character; its place (code) and key code follow from it, so no key of another layout or a Mac\'s Option can be sent',
+};
+
 const named = {
   Space: ' ',
   Enter: '\uE006',

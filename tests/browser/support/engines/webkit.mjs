@@ -25,7 +25,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
-import { pressActions, webDriverKeys } from './keys.mjs';
+import { cannotByKeyActions, pressActions, webDriverKeys } from './keys.mjs';
 import { holdCalendar, takeSeen, watchPage, withPreloads } from './preload.mjs';
 
 const run = promisify(execFile);
@@ -38,7 +38,7 @@ export const cannot = {
   mobile: 'MiniBrowser has no mobile viewport',
   browserState: 'WebKitWebDriver reads no storage state beyond cookies; the page\'s own storage is checked instead',
   zoom: 'WebKitWebDriver cannot set the page\'s zoom as a pinch leaves it (a phone\'s visual viewport)',
-  keyPlace: 'WebDriver key actions send a key by its character; its place (code) and key code follow from it, so no key of another layout or a Mac\'s Option can be sent',
+  ...cannotByKeyActions,
   keyRepeat: 'WebKitWebDriver sends a key already down once, so a held key has no repeats',
   focusVisibleOption: 'WebKitGTK ignores focus()\'s focusVisible option, so a focus the keyboard brings shows no ring (the page relies on the option)',
   forcedColours: 'WebKit has no forced colours (no high-contrast theme makes forced-colors active)',
