@@ -229,8 +229,44 @@ class WebKitSession {
     await this.webdriver.navigate().refresh();
   }
 
+  // On a busy machine WebKitWebDriver now and then loses a script's reply ("Could not
+  // parse script result"): the script is run once more. The harness's scripts read the
+  // page, or set what they set again to the same.
   async evaluate(fn, arg) {
-    return this.webdriver.executeScript(`return (${fn}).call(null, arguments[0]);`, arg ?? null);
+    const script = `return (${fn}).call(null, arguments[0]);`;
+    try {
+      return await this.webdriver.executeScript(script, arg ?? null);
+    } catch (error) {
+      if (!/Could not parse script result/.test(error.message)) throw error;
+      this.#note(`WebKitWebDriver lost a script's reply (${error.message}); run again`);
+      return this.webdriver.executeScript(script, arg ?? null);
+    }
+  }
+
+  // What the harness did in place of the driver: in the run's output, and with the
+  // page's console lines, which a failed test prints.
+  #note(what) {
+    console.log(`harness: ${what}`);
+    this.seen.console.push(`harness: ${what}`);
+  }
+
+  // Sends a chain of key actions, and sends it again should the page get none of its
+  // keydowns: on a busy machine WebKitWebDriver now and then loses a whole press. A key
+  // that reached the page and did nothing is the page's, and is not sent again.
+  async #sendKeys(actionsOf) {
+    const keydowns = () => this.evaluate(() => window.__glimwaxSeen?.keydowns ?? null);
+    const before = await keydowns();
+    await actionsOf(this.#actions()).perform();
+    if (before === null) return;
+    const deadline = Date.now() + 2000;
+    for (;;) {
+      const now = await keydowns();
+      if (now === null || now > before) return;
+      if (Date.now() > deadline) break;
+      await sleep(20);
+    }
+    this.#note('the page got no keydown of a press in 2 s; sent again');
+    await actionsOf(this.#actions()).perform();
   }
 
   #actions() {
@@ -303,9 +339,10 @@ class WebKitSession {
   }
 
   async press(key) {
-    let actions = this.#actions();
-    for (const { type, value } of pressActions(key)) actions = type === 'keyDown' ? actions.keyDown(value) : actions.keyUp(value);
-    await actions.perform();
+    await this.#sendKeys((actions) => {
+      for (const { type, value } of pressActions(key)) actions = type === 'keyDown' ? actions.keyDown(value) : actions.keyUp(value);
+      return actions;
+    });
   }
 
   // WebDriver marks a keydown of a key already down as a repeat.
@@ -331,9 +368,10 @@ class WebKitSession {
   // One chain of key actions, in order without a round trip between (the driver spaces
   // them as it does).
   async pressTogether(chords) {
-    let actions = this.#actions();
-    for (const { type, value } of chords.flatMap(pressActions)) actions = type === 'keyDown' ? actions.keyDown(value) : actions.keyUp(value);
-    await actions.perform();
+    await this.#sendKeys((actions) => {
+      for (const { type, value } of chords.flatMap(pressActions)) actions = type === 'keyDown' ? actions.keyDown(value) : actions.keyUp(value);
+      return actions;
+    });
   }
 
   // The driver's computed role and label of the elements that could have the role.
