@@ -387,7 +387,7 @@ export class Glimwax {
       focus: document.activeElement?.id || document.activeElement?.tagName.toLowerCase() || null,
       menus: [...document.querySelectorAll(`${ids.menubar} [role="menu"]`)].filter((menu) => !menu.hidden).map((menu) => menu.id),
       aboutBox: document.querySelector(`${ids.aboutBox}[open]`) !== null,
-      ended: !document.querySelector(ids.ended)?.hidden,
+      ended: document.querySelector(ids.ended)?.hidden === false,
       viewport: [innerWidth, innerHeight],
     }), ids).catch((error) => ({ unreadable: String(error.message ?? error).split('\n')[0] }));
     return `the page then: ${JSON.stringify(state)}`;
