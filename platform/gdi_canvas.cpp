@@ -82,9 +82,8 @@ EM_JS(void, CanvasBegin, (LONG * size), {
     if (canvas.width != storeWidth) canvas.width = storeWidth;
     if (canvas.height != storeHeight) canvas.height = storeHeight;
     var context = canvas.getContext("2d");
-    var scale = [width ? storeWidth / width : 1, height ? storeHeight / height : 1];
-    context.setTransform(scale[0], 0, 0, scale[1], 0, 0);
-    Module["canvasScale"] = scale;
+    context.setTransform(width ? storeWidth / width : 1, 0, 0, height ? storeHeight / height : 1, 0,
+                         0);
     context.lineWidth = 1;
     context.lineCap = "butt";
     context.lineJoin = "miter";
@@ -180,19 +179,13 @@ EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, 
         }
         return (labels[string] = { path: path, width: pen });
     }
-    Module["canvasFace"] = { label: label, baseline: baseline, ascent: ascent, descent: descent,
-                             images: {}, scale: "" };
+    Module["canvasFace"] = { label: label, baseline: baseline, ascent: ascent, descent: descent };
 });
 
-// The text's top-left corner at (x, y), as TextOutW puts it. A label's letters are
-// filled once into an image of their own, in device pixels, for each place within a
-// device pixel (in eighths) that its origin takes, and each paint draws that image at
-// whole device pixels: a fill of the outlines at each paint took as long as the rest of
-// the paint together.
+// The text's top-left corner at (x, y), as TextOutW puts it.
 EM_JS(void, CanvasText, (int x, int y, const WCHAR* text, int length, int background, int colour), {
     var context = Module["canvasContext"];
     var face = Module["canvasFace"];
-    var scale = Module["canvasScale"];
     var string = String.fromCharCode.apply(null, HEAPU16.subarray(text >> 1, (text >> 1) + length));
     var label = face.label(string);
     var baseline = y + face.baseline;
@@ -201,32 +194,13 @@ EM_JS(void, CanvasText, (int x, int y, const WCHAR* text, int length, int backgr
         context.fillRect(x, baseline - face.ascent, label.width, face.ascent + face.descent);
         Module["canvasFill"] = background;
     }
-    if (face.scale != scale.join()) {
-        face.scale = scale.join();
-        face.images = {};
+    if (Module["canvasFill"] != colour) {
+        context.fillStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
+        Module["canvasFill"] = colour;
     }
-    var atX = Math.round(x * scale[0] * 8) / 8;
-    var atY = Math.round(baseline * scale[1] * 8) / 8;
-    var phaseX = atX - Math.floor(atX);
-    var phaseY = atY - Math.floor(atY);
-    var key = [string, colour, phaseX, phaseY].join();
-    var image = face.images[key];
-    if (!image) {
-        /* The letters reach at most a pixel before the origin and after the advance. */
-        image = document.createElement("canvas");
-        image.left = Math.ceil(scale[0]) + 1;
-        image.top = Math.ceil((face.ascent + 1) * scale[1]) + 1;
-        image.width = image.left + Math.ceil((label.width + 1) * scale[0]) + 2;
-        image.height = image.top + Math.ceil((face.descent + 1) * scale[1]) + 2;
-        var drawing = image.getContext("2d");
-        drawing.setTransform(scale[0], 0, 0, scale[1], image.left + phaseX, image.top + phaseY);
-        drawing.fillStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
-        drawing.fill(label.path);
-        face.images[key] = image;
-    }
-    context.setTransform(1, 0, 0, 1, 0, 0);
-    context.drawImage(image, Math.floor(atX) - image.left, Math.floor(atY) - image.top);
-    context.setTransform(scale[0], 0, 0, scale[1], 0, 0);
+    context.translate(x, baseline);
+    context.fill(label.path);
+    context.translate(-x, -baseline);
 });
 
 // Held with the lines before it while they are in the same colour.

@@ -186,9 +186,20 @@ async function tick(browser, server) {
 
 // In the benchmark page: the world built, the paint warmed up, and one paint's canvas
 // calls recorded (every method called and every property set on the context, with their
-// values), for the floor; the labels' images, which the page makes once and draws at
-// each paint, as their pixels. Returns how many paints make 100 ms into pixels, too.
+// values), for the floor; the labels' paths, which the page makes once and fills at each
+// paint, as the path data each was made of. Returns how many paints make 100 ms into
+// pixels, too.
 function preparePaint({ smoke }) {
+  const made = new WeakMap();
+  const Path = Path2D.prototype;
+  const keptPath = Object.fromEntries(['moveTo', 'lineTo', 'quadraticCurveTo'].map((name) => [name, Path[name]]));
+  for (const name of Object.keys(keptPath)) {
+    Path[name] = function (...args) {
+      if (!made.has(this)) made.set(this, []);
+      made.get(this).push([name, ...args]);
+      return keptPath[name].apply(this, args);
+    };
+  }
   const glyphs = _BenchBuild(100);
   const brimtos = _BenchBrimtos();
   const pixel = Module.canvas.getContext('2d');
@@ -226,38 +237,35 @@ function preparePaint({ smoke }) {
     _BenchPaint();
   } finally {
     for (const [name, property] of kept) Object.defineProperty(P, name, property);
+    Object.assign(Path, keptPath);
   }
-  const images = [];
-  const drawn = [];
+  const paths = [];
   for (const call of calls) {
     call.args = call.args?.map((a) => {
-      if (!(a instanceof HTMLCanvasElement)) return a;
-      if (!drawn.includes(a)) {
-        drawn.push(a);
-        const pixels = a.getContext('2d').getImageData(0, 0, a.width, a.height);
-        images.push({ width: a.width, height: a.height, pixels: Array.from(pixels.data) });
-      }
-      return { image: drawn.indexOf(a) };
+      if (!(a instanceof Path2D)) return a;
+      if (!made.has(a)) throw new Error('the paint filled a path made before the benchmark watched it');
+      const steps = JSON.stringify(made.get(a));
+      if (!paths.includes(steps)) paths.push(steps);
+      return { path: paths.indexOf(steps) };
     });
   }
-  const plain = (v) => typeof v === 'number' || typeof v === 'string' || typeof v?.image === 'number';
+  const plain = (v) => typeof v === 'number' || typeof v === 'string' || typeof v?.path === 'number';
   const strange = calls.find((c) => !(c.args ?? [c.value]).every(plain));
-  if (strange) throw new Error(`the paint passed the canvas something other than numbers, strings and images: ${JSON.stringify(strange)}`);
-  return { glyphs, brimtos, calls, images, paints: smoke ? 2 : Math.max(10, Math.ceil(100 / Math.max(each, 0.01))), canvas: [Module.canvas.width, Module.canvas.height] };
+  if (strange) throw new Error(`the paint passed the canvas something other than numbers, strings and paths: ${JSON.stringify(strange)}`);
+  return { glyphs, brimtos, calls, paths, paints: smoke ? 2 : Math.max(10, Math.ceil(100 / Math.max(each, 0.01))), canvas: [Module.canvas.width, Module.canvas.height] };
 }
 
 // The floor's script: one paint's calls, in order, on a bare canvas of the same size and
-// place, with nothing computed; the labels' images made once, before. It sets
+// place, with nothing computed; the labels' paths made once, before. It sets
 // window.floorCanvas and window.floorPaint().
-function floorScript(calls, images, [width, height]) {
-  const value = (a) => (typeof a?.image === 'number' ? `images[${a.image}]` : JSON.stringify(a));
+function floorScript(calls, paths, [width, height]) {
+  const value = (a) => (typeof a?.path === 'number' ? `paths[${a.path}]` : JSON.stringify(a));
   const lines = calls.map((c) => (c.method ? `c.${c.method}(${c.args.map(value).join(', ')});` : `c.${c.property} = ${JSON.stringify(c.value)};`));
   return [
-    `const images = ${JSON.stringify(images)}.map(({ width, height, pixels }) => {`,
-    '  const image = document.createElement("canvas");',
-    '  Object.assign(image, { width, height });',
-    '  image.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);',
-    '  return image;',
+    `const paths = [${paths.join(', ')}].map((made) => {`,
+    '  const path = new Path2D();',
+    '  for (const [name, ...args] of made) path[name](...args);',
+    '  return path;',
     '});',
     'const canvas = document.createElement("canvas");',
     `canvas.width = ${width};`,
@@ -320,7 +328,7 @@ function paintRound({ paints, floorFirst }) {
 // out (null: none), its time per paint.
 function paintWithout({ what, paints }) {
   const P = CanvasRenderingContext2D.prototype;
-  const kept = { fill: P.fill, stroke: P.stroke, drawImage: P.drawImage, closePath: P.closePath, beginPath: P.beginPath };
+  const kept = { fill: P.fill, stroke: P.stroke, closePath: P.closePath, beginPath: P.beginPath };
   let outline = false;  // the path is a glyph's outline, not a fan's spokes
   P.closePath = function () {
     outline = true;
@@ -331,17 +339,22 @@ function paintWithout({ what, paints }) {
     return kept.beginPath.call(this);
   };
   const nothing = function () {};
-  // A label is an image of its letters, made once.
+  // A label is a path of its letters, which the fill is given; a glyph's fill is of the
+  // context's own path.
   const leaveOut = {
-    'the fills': () => (P.fill = nothing),
+    'the fills': () => (P.fill = function (...args) {
+      if (args[0] instanceof Path2D) kept.fill.apply(this, args);
+    }),
     'the outlines\' strokes': () => (P.stroke = function () {
       if (!outline) kept.stroke.call(this);
     }),
     'the spokes\' strokes': () => (P.stroke = function () {
       if (outline) kept.stroke.call(this);
     }),
-    'the labels': () => (P.drawImage = nothing),
-    'all four': () => (P.fill = P.stroke = P.drawImage = nothing),
+    'the labels': () => (P.fill = function (...args) {
+      if (!(args[0] instanceof Path2D)) kept.fill.apply(this, args);
+    }),
+    'all four': () => (P.fill = P.stroke = nothing),
   };
   const pixel = Module.canvas.getContext('2d');
   try {
@@ -373,7 +386,7 @@ async function paint(browser, server) {
   const page = await benchPage(browser, server);
   const rounds = smoke ? 3 : 31;
   const prepared = await page.evaluate(preparePaint, { smoke });
-  const differ = await page.evaluate(installFloor, floorScript(prepared.calls, prepared.images, prepared.canvas));
+  const differ = await page.evaluate(installFloor, floorScript(prepared.calls, prepared.paths, prepared.canvas));
   if (differ) errors.push(`${browser.name}: the floor's canvas differs from the paint's in ${differ} pixels: it does not draw the same shapes`);
   const step = await page.evaluate(clockStep);
   const paints = prepared.paints;

@@ -2,9 +2,10 @@
 // (its top-left corner, where TextOutW puts it): the box of the ink darker than the
 // middle grey, as [left, top, right, bottom], and the centre of the ink, each pixel
 // weighed by how dark it is (support/compare.mjs, labelInk). The face is the page's, so
-// these hold on any machine, whatever fonts it has, and in every engine: Chromium,
-// Firefox ESR and WebKitGTK fill the letters' paths to the same boxes, and centres
-// within 0.02 px of each other.
+// these hold on any machine, whatever fonts it has; they are the same in every engine
+// but for anti-aliasing: Chromium and Firefox ESR fill the letters' paths to the same
+// boxes and centres (within 0.02 px), WebKitGTK's boxes are within 1 px of theirs and
+// its centres within 0.36 px (Brimto's, the farthest).
 export const labelInk = {
   Toskel: { box: [0, 3, 32, 10], centre: [17.7, 6.8] },
   Brimto: { box: [1, 3, 32, 10], centre: [15.3, 6.9] },
