@@ -389,21 +389,30 @@ class WebKitSession {
   // (MiniBrowser's tool bar) measured, then added.
   async resize(width, height) {
     const window = this.webdriver.manage().window();
-    for (let attempt = 0; attempt < 3; attempt += 1) {
-      const [inner, rect] = [await this.evaluate(() => [innerWidth, innerHeight]), await window.getRect()];
-      if (inner[0] === width && inner[1] === height) return;
-      await window.setRect({ width: width + (rect.width - inner[0]), height: height + (rect.height - inner[1]) });
+    const innerSize = () => this.evaluate(() => [innerWidth, innerHeight]);
+    const deadline = Date.now() + 20000;
+    let inner = await innerSize();
+    while (Date.now() < deadline) {
+      // The frame is measured only from a window and a page that agree twice over: on a
+      // busy machine the page may still be laid out at a passing size (1 px tall, once).
+      const [before, rectBefore] = [await innerSize(), await window.getRect()];
+      await sleep(50);
+      const [now, rect] = [await innerSize(), await window.getRect()];
+      inner = now;
+      if (now[0] === width && now[1] === height) return;
+      if (String(before) !== String(now) || rectBefore.width !== rect.width || rectBefore.height !== rect.height) continue;
+      await window.setRect({ width: width + (rect.width - now[0]), height: height + (rect.height - now[1]) });
       // The page hears of its new size a moment after the window has it.
-      const deadline = Date.now() + 5000;
-      while (Date.now() < deadline) {
-        const now = await this.evaluate(() => [innerWidth, innerHeight]);
-        if (now[0] === width && now[1] === height) return;
+      const heard = Date.now() + 5000;
+      while (Date.now() < heard) {
+        inner = await innerSize();
+        if (inner[0] === width && inner[1] === height) return;
         await sleep(20);
       }
     }
-    const inner = await this.evaluate(() => [innerWidth, innerHeight]);
     assert.deepEqual(inner, [width, height], 'MiniBrowser did not give the page the size asked for');
   }
+
 
   async screenshot(file, selector) {
     const data = selector
