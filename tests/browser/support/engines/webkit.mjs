@@ -128,8 +128,19 @@ export async function launch() {
     get version() {
       return version;
     },
+    // Now and then, on a busy machine and with fontconfig given no fonts, a new
+    // MiniBrowser lays its page out 1 px tall, whatever size its window is given: that
+    // window is closed and a new one opened, once, before the test has begun.
     async session(options, seen) {
-      const session = await WebKitSession.open(selenium, await driverFor(options.deviceScaleFactor === 2 ? 2 : 1), xvfb.display, options, seen);
+      const driver = await driverFor(options.deviceScaleFactor === 2 ? 2 : 1);
+      let session;
+      try {
+        session = await WebKitSession.open(selenium, driver, xvfb.display, options, seen);
+      } catch (error) {
+        if (!/MiniBrowser did not give the page the size asked for/.test(error.message)) throw error;
+        console.log(`harness: ${error.message.split('\n')[0]}; a new MiniBrowser window`);
+        session = await WebKitSession.open(selenium, driver, xvfb.display, options, seen);
+      }
       version ??= session.version;
       return session;
     },
