@@ -25,7 +25,9 @@ const picturePage = process.env.GLIMWAX_PICTURE_PAGE ?? path.join(sourceDir, 'bu
 const windowsTree = process.env.GLIMWAX_WINDOWS_TREE || null;
 const artifacts = process.env.GLIMWAX_ARTIFACTS ?? null;
 
-const options = { mounts: { '/fixture/': picturePage }, page: '/fixture/picture.html', viewport: { width: 1100, height: 400 } };
+// The run with fontconfig given no fonts (GLIMWAX_NO_FONTS, which CTest sets beside it)
+// needs a browser whose own window can do without them.
+const options = { mounts: { '/fixture/': picturePage }, page: '/fixture/picture.html', viewport: { width: 1100, height: 400 }, needs: process.env.GLIMWAX_NO_FONTS ? ['noFonts'] : [] };
 
 const describeBox = (box) => (box ? `${box.left}..${box.right} x ${box.top}..${box.bottom}` : 'none');
 

@@ -41,6 +41,7 @@ export const cannot = {
   ...cannotByKeyActions,
   keyRepeat: 'WebKitWebDriver sends a key already down once, so a held key has no repeats',
   focusVisibleOption: 'WebKitGTK ignores focus()\'s focusVisible option, so a focus the keyboard brings shows no ring (the page relies on the option)',
+  noFonts: 'MiniBrowser\'s own window, with fontconfig given no fonts, lays its page out 1 px tall now and then, whatever its size (on a fresh machine in most sessions); the labels need no font here either: the picture test\'s case with no text drawing of the browser\'s shows it',
   forcedColours: 'WebKit has no forced colours (no high-contrast theme makes forced-colors active)',
   scriptOff: 'MiniBrowser turns off either all script, the driver\'s too, which reads the page only through script, or only the page\'s markup scripts, which leaves its noscript hidden as with script on',
 };
