@@ -114,11 +114,12 @@ pageTest('a newer glyph\'s label over an older glyph leaves the older glyph\'s f
   assert.deepEqual(blanked.slice(0, 5), [], `the newer label blanked ${blanked.length} of the older glyph's fill pixels to the window's white`);
 });
 
-// Three clicks sent at once almost always fall between two ticks; should a tick come
-// between them (the last click's glyph then has the second colour drawn), the page is
-// opened again for another try. A fourth click afterwards tells how many releases drew:
-// its glyph has the second colour drawn, or the third.
-pageTest('several left clicks between two ticks release one glyph, at the last click', { seed: restingFirst(null), timeout: 180000 }, async (glimwax) => {
+// Three clicks sent at once, just after a turn of the page's frame loop, fall between two
+// ticks unless the machine is slow enough for the next turn to come among them, which the
+// page's timers tell: the page is then opened again for another try. Between two ticks
+// the page must release one glyph, at the last click (the first colour drawn), and a
+// fourth click afterwards must get the second colour drawn, not the third.
+pageTest('several left clicks between two ticks release one glyph, at the last click', { seed: restingFirst(null), timeout: 180000, watchTimers: true }, async (glimwax) => {
   const points = [[150, 120], [400, 300], [650, 180]];
   const after = [250, 450];
   for (let attempt = 1; ; attempt += 1) {
@@ -126,22 +127,24 @@ pageTest('several left clicks between two ticks release one glyph, at the last c
     const first = world.release(...points.at(-1));
     const second = world.release(...after);
     const third = world.peekRelease();
+    const pressed = (await glimwax.timerLog()).mousedowns.length;
+    await glimwax.afterTimerRun();
     await glimwax.clickBurst(points);
-    // A tick that came between the clicks shows at the last one as the second colour.
-    const last = around(...points.at(-1), 25);
-    const split = await glimwax.waitForPicture((p) => (p.locate(first.fill, last) ? 'no' : p.locate(second.fill, last) ? 'yes' : null), 'one glyph, at the last of the clicks', { box: last });
-    if (split === 'yes' && attempt < 4) {
+    const log = await glimwax.waitForTimerLog((l) => l.mousedowns.length >= pressed + points.length, `the page's ${points.length} mousedowns`);
+    const downs = log.mousedowns.slice(pressed);
+    assert.equal(downs.length, points.length, 'the page saw other mousedowns than the clicks');
+    const among = log.runs.filter((run) => run.at > downs[0] && run.at < downs.at(-1)).length;
+    if (among > 0) {
+      assert.ok(attempt < 5, `a turn of the frame loop came among the clicks in each of ${attempt} tries (the last: ${among} among mousedowns ${Math.round(downs.at(-1) - downs[0])} ms apart)`);
       await glimwax.reload();
       continue;
     }
-    assert.equal(split, 'no', 'a tick came between the clicks at every try');
+    const last = around(...points.at(-1), 25);
+    const drawn = await glimwax.waitForPicture((p) => (p.locate(first.fill, last) ? 'first' : p.locate(second.fill, last) ? 'second' : null), 'one glyph, at the last of the clicks', { box: last });
+    assert.equal(drawn, 'first', 'the clicks between two ticks released more than one glyph: the last click\'s has the second colour drawn');
     await glimwax.click(...after);
     const box = around(...after, 30);
     const releases = await glimwax.waitForPicture((p) => (p.locate(second.fill, box) ? 1 : p.locate(third.fill, box) ? 2 : null), 'the glyph of the click after them', { box });
-    if (releases === 2 && attempt < 4) {
-      await glimwax.reload();
-      continue;
-    }
     assert.equal(releases, 1, 'the clicks released two glyphs');
     const picture = await glimwax.picture();
     for (const [x, y] of points.slice(0, -1)) assert.equal(picture.countOther(white, around(x, y, 12)), 0, `something at the earlier click (${x}, ${y})`);

@@ -64,10 +64,12 @@ const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
 // The page's timers and keys as the page sees them, noted by a preload (it runs outside
 // the page's policy, as any instrumentation does): each setTimeout, setInterval and
 // requestAnimationFrame asked for and each callback run, with the number then pending,
-// and each keydown, all on the page's own clock (performance.now()).
+// and each keydown and mousedown, all on the page's own clock (performance.now()).
 function watchTimers() {
-  const log = { calls: [], runs: [], keydowns: [] };
+  const log = { calls: [], runs: [], keydowns: [], mousedowns: [] };
   const pending = new Set();
+  const waiting = [];
+  const realSetTimeout = window.setTimeout.bind(window);
   const wrap = (name, clearName) => {
     const real = window[name];
     const clear = window[clearName];
@@ -76,6 +78,8 @@ function watchTimers() {
       const run = function (...args) {
         if (name !== 'setInterval') pending.delete(key);
         log.runs.push({ name, at: performance.now(), pending: pending.size });
+        // Woken after the callback, as promises settle once the task is done.
+        for (const wake of waiting.splice(0)) wake();
         return callback.apply(this, args);
       };
       key = `${name} ${real.call(window, typeof callback === 'function' ? run : callback, ...rest)}`;
@@ -92,7 +96,15 @@ function watchTimers() {
   wrap('setInterval', 'clearInterval');
   wrap('requestAnimationFrame', 'cancelAnimationFrame');
   window.addEventListener('keydown', () => log.keydowns.push(performance.now()), true);
+  window.addEventListener('mousedown', () => log.mousedowns.push(performance.now()), true);
   Object.defineProperty(window, 'glimwaxTimers', { value: () => ({ ...log, now: performance.now(), pending: pending.size }) });
+  // True once the page's next timer callback has run, false if none ran within ms.
+  Object.defineProperty(window, 'glimwaxNextTimerRun', {
+    value: (ms) => new Promise((settle) => {
+      waiting.push(() => settle(true));
+      realSetTimeout(() => settle(false), ms);
+    }),
+  });
 }
 
 // A browser without WebAssembly.
@@ -576,6 +588,25 @@ export class Glimwax {
     const log = await this.evaluate(() => window.glimwaxTimers?.() ?? null);
     assert.ok(log, 'the page\'s timers are not watched: open the session with watchTimers');
     return log;
+  }
+
+  // Returns just after the page's next timer callback has run (a turn of its frame loop),
+  // when the one after it is furthest off.
+  async afterTimerRun() {
+    const ran = await this.evaluate((ms) => window.glimwaxNextTimerRun?.(ms) ?? null, patience);
+    assert.notEqual(ran, null, 'the page\'s timers are not watched: open the session with watchTimers');
+    assert.ok(ran, `waited ${patience} ms for a turn of the page's frame loop; ${await this.stateLine()}`);
+  }
+
+  // Waits until the timer log is as done(log) wants it, and returns it then.
+  async waitForTimerLog(done, what) {
+    const deadline = Date.now() + patience;
+    for (;;) {
+      const log = await this.timerLog();
+      if (done(log)) return log;
+      assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what} in the page's timer log; ${await this.stateLine()}`);
+      await sleep(20);
+    }
   }
 
   // Waits until the page has no timer pending, and returns the log then.
