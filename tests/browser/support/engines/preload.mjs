@@ -29,12 +29,14 @@ export function holdCalendar(seedMs) {
 // What went wrong in the page, noted where the driver tells nothing: uncaught
 // exceptions and rejections, console errors (errors: true), and every violation of the
 // page's policy (a request the policy refused is seen only so); the harness reads them
-// with takeSeen() before the document goes. It also counts the keydowns the browser
-// delivered, before the page sees them, for a harness that checks its keys arrived.
+// with takeSeen() before the document goes. It also counts the keydowns and mousedowns
+// the browser delivered, before the page sees them, for a harness that checks its input
+// arrived.
 export function watchPage(errors) {
-  const seen = { problems: [], console: [], keydowns: 0 };
+  const seen = { problems: [], console: [], keydowns: 0, mousedowns: 0 };
   Object.defineProperty(window, '__glimwaxSeen', { value: seen });
   window.addEventListener('keydown', () => (seen.keydowns += 1), true);
+  window.addEventListener('mousedown', () => (seen.mousedowns += 1), true);
   document.addEventListener('securitypolicyviolation', (event) =>
     seen.problems.push(`Content Security Policy violation: ${event.effectiveDirective} refused ${event.blockedURI || event.sample || 'inline'}`),
   );

@@ -266,19 +266,27 @@ class WebKitSession {
   // keydowns: on a busy machine WebKitWebDriver now and then loses a whole press. A key
   // that reached the page and did nothing is the page's, and is not sent again.
   async #sendKeys(actionsOf) {
-    const keydowns = () => this.evaluate(() => window.__glimwaxSeen?.keydowns ?? null);
-    const before = await keydowns();
+    const before = await this.#seenCount('keydowns');
     await actionsOf(this.#actions()).perform();
-    if (before === null) return;
-    const deadline = Date.now() + 2000;
-    for (;;) {
-      const now = await keydowns();
-      if (now === null || now > before) return;
-      if (Date.now() > deadline) break;
-      await sleep(20);
-    }
+    if (before === null || (await this.#seenRise('keydowns', before))) return;
     this.#note('the page got no keydown of a press in 2 s; sent again');
     await actionsOf(this.#actions()).perform();
+  }
+
+  // How many of a kind of input event the watch saw; null where it is not watching.
+  #seenCount(kind) {
+    return this.evaluate((kind) => window.__glimwaxSeen?.[kind] ?? null, kind);
+  }
+
+  // Whether the count rose above before within 2 s (or cannot be read any more).
+  async #seenRise(kind, before) {
+    const deadline = Date.now() + 2000;
+    for (;;) {
+      const now = await this.#seenCount(kind);
+      if (now === null || now > before) return true;
+      if (Date.now() > deadline) return false;
+      await sleep(20);
+    }
   }
 
   #actions() {
@@ -293,7 +301,20 @@ class WebKitSession {
   async click(x, y, button) {
     if (button === 'right') return this.#realRightClick(x, y);
     const at = { x: WebKitSession.#whole(x), y: WebKitSession.#whole(y), origin: 'viewport' };
-    await this.#actions().move(at).press().release().perform();
+    const before = await this.#seenCount('mousedowns');
+    try {
+      await this.#actions().move(at).press().release().perform();
+    } catch (error) {
+      // On a busy machine WebKitWebDriver now and then answers a click with an error
+      // that says nothing, whether or not the click went through. Whatever it left
+      // pressed is let go; a click the page got no mousedown of is sent again, one it
+      // got is not.
+      if (!(error.name === 'WebDriverError' && error.message === '') || before === null) throw error;
+      await this.webdriver.actions().clear();
+      const arrived = await this.#seenRise('mousedowns', before);
+      this.#note(`WebKitWebDriver failed a click with no message; the page ${arrived ? 'got it' : 'got no mousedown of it in 2 s: sent again'}`);
+      if (!arrived) await this.#actions().move(at).press().release().perform();
+    }
   }
 
   // Where the page's CSS point (0, 0) is on the X screen, in screen pixels: the real
