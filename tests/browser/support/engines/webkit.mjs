@@ -52,6 +52,9 @@ export function cannotRatio(ratio) {
 }
 
 const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
+// The longest any one command of the driver may take: far beyond what a slow machine
+// needs, well within a test's own timeout.
+const commandBound = 45000;
 
 function freePort() {
   return new Promise((resolved, failed) => {
@@ -163,12 +166,13 @@ class WebKitSession {
       'webkitgtk:browserOptions': { binary: miniBrowserPath, args: ['--automation'] },
     };
     const webdriver = await new selenium.Builder().usingServer(driver.url).withCapabilities(capabilities).build();
+    WebKitSession.#boundCommands(webdriver);
     const session = new WebKitSession(selenium, webdriver, display, options, seen);
     try {
       session.version = (await webdriver.getCapabilities()).get('browserVersion');
       // The driver keeps a script's timeout as a timer of the page's own, which a session
       // that watches the page's timers would count as the page's: none there (a script
-      // that hangs ends with the test's timeout instead).
+      // that hangs ends with the command's bound below instead).
       if (options.watchTimers) await webdriver.manage().setTimeouts({ script: null });
       await session.resize(options.viewport.width, options.viewport.height);
     } catch (error) {
@@ -244,6 +248,21 @@ class WebKitSession {
   // On a busy machine WebKitWebDriver now and then loses a script's reply ("Could not
   // parse script result"): the script is run once more. The harness's scripts read the
   // page, or set what they set again to the same.
+  // On a busy machine WebKitWebDriver has left a command unanswered for good, and the
+  // test then ended at its own timeout without a word of where it stood: every command
+  // of the session is bounded, and one unanswered says which it was.
+  static #boundCommands(webdriver) {
+    const executor = webdriver.getExecutor();
+    const execute = executor.execute.bind(executor);
+    executor.execute = (command) => {
+      let timer = null;
+      const unanswered = new Promise((_, failed) => {
+        timer = setTimeout(() => failed(new Error(`WebKitWebDriver gave no answer to ${command.getName()} in ${commandBound / 1000} s`)), commandBound);
+      });
+      return Promise.race([execute(command), unanswered]).finally(() => clearTimeout(timer));
+    };
+  }
+
   async evaluate(fn, arg) {
     const script = `return (${fn}).call(null, arguments[0]);`;
     try {
