@@ -56,6 +56,15 @@ const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
 // needs, well within a test's own timeout.
 const commandBound = 45000;
 
+// The driver's answer, or a failure naming what it left unanswered for commandBound.
+function answered(what, promise) {
+  let timer = null;
+  const unanswered = new Promise((_, failed) => {
+    timer = setTimeout(() => failed(new Error(`WebKitWebDriver gave no answer to ${what} in ${commandBound / 1000} s`)), commandBound);
+  });
+  return Promise.race([promise, unanswered]).finally(() => clearTimeout(timer));
+}
+
 function freePort() {
   return new Promise((resolved, failed) => {
     const probe = net.createServer();
@@ -134,16 +143,27 @@ export async function launch() {
     },
     // Now and then, on a busy machine and with fontconfig given no fonts, a new
     // MiniBrowser lays its page out 1 px tall, whatever size its window is given: that
-    // window is closed and a new one opened, once, before the test has begun.
+    // window is closed and a new one opened, once, before the test has begun. On a busy
+    // machine the driver has also left a new session unanswered for good: that driver
+    // is ended and the session asked of a new one, once.
     async session(options, seen) {
-      const driver = await driverFor(options.deviceScaleFactor === 2 ? 2 : 1);
+      const scale = options.deviceScaleFactor === 2 ? 2 : 1;
+      const open = async () => WebKitSession.open(selenium, await driverFor(scale), xvfb.display, options, seen);
       let session;
       try {
-        session = await WebKitSession.open(selenium, driver, xvfb.display, options, seen);
+        session = await open();
       } catch (error) {
-        if (!/MiniBrowser did not give the page the size asked for/.test(error.message)) throw error;
-        console.log(`harness: ${error.message.split('\n')[0]}; a new MiniBrowser window`);
-        session = await WebKitSession.open(selenium, driver, xvfb.display, options, seen);
+        const first = error.message.split('\n')[0];
+        if (/MiniBrowser did not give the page the size asked for/.test(error.message)) {
+          console.log(`harness: ${first}; a new MiniBrowser window`);
+        } else if (/gave no answer to newSession/.test(error.message)) {
+          console.log(`harness: ${first}; a new WebKitWebDriver`);
+          (await drivers.get(scale)).process.kill();
+          drivers.delete(scale);
+        } else {
+          throw error;
+        }
+        session = await open();
       }
       version ??= session.version;
       return session;
@@ -165,7 +185,8 @@ class WebKitSession {
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: miniBrowserPath, args: ['--automation'] },
     };
-    const webdriver = await new selenium.Builder().usingServer(driver.url).withCapabilities(capabilities).build();
+    const webdriver = new selenium.Builder().usingServer(driver.url).withCapabilities(capabilities).build();
+    await answered('newSession', webdriver.getSession());
     WebKitSession.#boundCommands(webdriver);
     const session = new WebKitSession(selenium, webdriver, display, options, seen);
     try {
@@ -254,13 +275,7 @@ class WebKitSession {
   static #boundCommands(webdriver) {
     const executor = webdriver.getExecutor();
     const execute = executor.execute.bind(executor);
-    executor.execute = (command) => {
-      let timer = null;
-      const unanswered = new Promise((_, failed) => {
-        timer = setTimeout(() => failed(new Error(`WebKitWebDriver gave no answer to ${command.getName()} in ${commandBound / 1000} s`)), commandBound);
-      });
-      return Promise.race([execute(command), unanswered]).finally(() => clearTimeout(timer));
-    };
+    executor.execute = (command) => answered(command.getName(), execute(command));
   }
 
   async evaluate(fn, arg) {
