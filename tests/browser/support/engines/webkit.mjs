@@ -186,7 +186,9 @@ class WebKitSession {
       'webkitgtk:browserOptions': { binary: miniBrowserPath, args: ['--automation'] },
     };
     const webdriver = new selenium.Builder().usingServer(driver.url).withCapabilities(capabilities).build();
-    await answered('newSession', webdriver.getSession());
+    // The driver itself as the promise: its failure, should it come after the bound, is
+    // then one that is waited on.
+    await answered('newSession', Promise.resolve(webdriver));
     WebKitSession.#boundCommands(webdriver);
     const session = new WebKitSession(selenium, webdriver, display, options, seen);
     try {
