@@ -130,7 +130,10 @@ pageTest('several left clicks between two ticks release one glyph, at the last c
     const pressed = (await glimwax.timerLog()).mousedowns.length;
     await glimwax.afterTimerRun();
     await glimwax.clickBurst(points);
-    const log = await glimwax.waitForTimerLog((l) => l.mousedowns.length >= pressed + points.length, `the page's ${points.length} mousedowns`);
+    const log = await glimwax.waitUntil((count) => {
+      const timers = window.glimwaxTimers();
+      return timers.mousedowns.length >= count ? timers : null;
+    }, pressed + points.length, `the page's ${points.length} mousedowns`);
     const downs = log.mousedowns.slice(pressed);
     assert.equal(downs.length, points.length, 'the page saw other mousedowns than the clicks');
     const among = log.runs.filter((run) => run.at > downs[0] && run.at < downs.at(-1)).length;

@@ -598,17 +598,6 @@ export class Glimwax {
     assert.ok(ran, `waited ${patience} ms for a turn of the page's frame loop; ${await this.stateLine()}`);
   }
 
-  // Waits until the timer log is as done(log) wants it, and returns it then.
-  async waitForTimerLog(done, what) {
-    const deadline = Date.now() + patience;
-    for (;;) {
-      const log = await this.timerLog();
-      if (done(log)) return log;
-      assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what} in the page's timer log; ${await this.stateLine()}`);
-      await sleep(20);
-    }
-  }
-
   // Waits until the page has no timer pending, and returns the log then.
   async waitForNoTimers(what) {
     const deadline = Date.now() + patience;

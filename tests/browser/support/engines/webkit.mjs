@@ -141,11 +141,8 @@ export async function launch() {
     get version() {
       return version;
     },
-    // Now and then, on a busy machine and with fontconfig given no fonts, a new
-    // MiniBrowser lays its page out 1 px tall, whatever size its window is given: that
-    // window is closed and a new one opened, once, before the test has begun. On a busy
-    // machine the driver has also left a new session unanswered for good: that driver
-    // is ended and the session asked of a new one, once.
+    // On a busy machine the driver has left a new session unanswered for good: that
+    // driver is ended and the session asked of a new one, once.
     async session(options, seen) {
       const scale = options.deviceScaleFactor === 2 ? 2 : 1;
       const open = async () => WebKitSession.open(selenium, await driverFor(scale), xvfb.display, options, seen);
@@ -153,16 +150,10 @@ export async function launch() {
       try {
         session = await open();
       } catch (error) {
-        const first = error.message.split('\n')[0];
-        if (/MiniBrowser did not give the page the size asked for/.test(error.message)) {
-          console.log(`harness: ${first}; a new MiniBrowser window`);
-        } else if (/gave no answer to newSession/.test(error.message)) {
-          console.log(`harness: ${first}; a new WebKitWebDriver`);
-          (await drivers.get(scale)).process.kill();
-          drivers.delete(scale);
-        } else {
-          throw error;
-        }
+        if (!/gave no answer to newSession/.test(error.message)) throw error;
+        console.log(`harness: ${error.message.split('\n')[0]}; a new WebKitWebDriver`);
+        (await drivers.get(scale)).process.kill();
+        drivers.delete(scale);
         session = await open();
       }
       version ??= session.version;
@@ -268,9 +259,6 @@ class WebKitSession {
     await this.webdriver.navigate().refresh();
   }
 
-  // On a busy machine WebKitWebDriver now and then loses a script's reply ("Could not
-  // parse script result"): the script is run once more. The harness's scripts read the
-  // page, or set what they set again to the same.
   // On a busy machine WebKitWebDriver has left a command unanswered for good, and the
   // test then ended at its own timeout without a word of where it stood: every command
   // of the session is bounded, and one unanswered says which it was.
@@ -280,6 +268,9 @@ class WebKitSession {
     executor.execute = (command) => answered(command.getName(), execute(command));
   }
 
+  // On a busy machine WebKitWebDriver now and then loses a script's reply ("Could not
+  // parse script result"): the script is run once more. The harness's scripts read the
+  // page, or set what they set again to the same.
   async evaluate(fn, arg) {
     const script = `return (${fn}).call(null, arguments[0]);`;
     try {
@@ -481,7 +472,6 @@ class WebKitSession {
     }
     assert.deepEqual(inner, [width, height], 'MiniBrowser did not give the page the size asked for');
   }
-
 
   async screenshot(file, selector) {
     const data = selector
