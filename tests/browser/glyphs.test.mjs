@@ -122,13 +122,20 @@ pageTest('a newer glyph\'s label over an older glyph leaves the older glyph\'s f
 pageTest('several left clicks between two ticks release one glyph, at the last click', { seed: restingFirst(null), timeout: 180000, watchTimers: true }, async (glimwax) => {
   const points = [[150, 120], [400, 300], [650, 180]];
   const after = [250, 450];
+  // How long after a turn the burst is sent. What the burst takes to reach the page is
+  // much the same from try to try, and under load it can bring the clicks onto the next
+  // turn every time; so a try that a turn split sends the next one later by as much as
+  // its first click came before that turn.
+  let delay = 0;
+  const tries = 8;
+  const tick = 100; // ms from one turn of the frame loop to the next
   for (let attempt = 1; ; attempt += 1) {
     const world = new ExpectedWorld(glimwax.seed);
     const first = world.release(...points.at(-1));
     const second = world.release(...after);
     const third = world.peekRelease();
     const pressed = (await glimwax.timerLog()).mousedowns.length;
-    await glimwax.afterTimerRun();
+    await glimwax.afterTimerRun(delay);
     await glimwax.clickBurst(points);
     const log = await glimwax.waitUntil((count) => {
       const timers = window.glimwaxTimers();
@@ -136,9 +143,10 @@ pageTest('several left clicks between two ticks release one glyph, at the last c
     }, pressed + points.length, `the page's ${points.length} mousedowns`);
     const downs = log.mousedowns.slice(pressed);
     assert.equal(downs.length, points.length, 'the page saw other mousedowns than the clicks');
-    const among = log.runs.filter((run) => run.at > downs[0] && run.at < downs.at(-1)).length;
-    if (among > 0) {
-      assert.ok(attempt < 5, `a turn of the frame loop came among the clicks in each of ${attempt} tries (the last: ${among} among mousedowns ${Math.round(downs.at(-1) - downs[0])} ms apart)`);
+    const among = log.runs.filter((run) => run.at > downs[0] && run.at < downs.at(-1));
+    if (among.length > 0) {
+      assert.ok(attempt < tries, `a turn of the frame loop came among the clicks in each of ${attempt} tries (the last: ${among.length} among mousedowns ${Math.round(downs.at(-1) - downs[0])} ms apart, sent ${Math.round(delay)} ms after a turn)`);
+      delay = (delay + among[0].at - downs[0] + 3) % tick;
       await glimwax.reload();
       continue;
     }

@@ -98,11 +98,12 @@ function watchTimers() {
   window.addEventListener('keydown', () => log.keydowns.push(performance.now()), true);
   window.addEventListener('mousedown', () => log.mousedowns.push(performance.now()), true);
   Object.defineProperty(window, 'glimwaxTimers', { value: () => ({ ...log, now: performance.now(), pending: pending.size }) });
-  // True once the page's next timer callback has run, false if none ran within ms.
+  // True once the page's next timer callback has run and then delay ms have passed,
+  // false if none ran within ms.
   Object.defineProperty(window, 'glimwaxNextTimerRun', {
-    value: (ms) => new Promise((settle) => {
-      waiting.push(() => settle(true));
-      realSetTimeout(() => settle(false), ms);
+    value: (ms, delay = 0) => new Promise((settle) => {
+      waiting.push(() => (delay > 0 ? realSetTimeout(() => settle(true), delay) : settle(true)));
+      realSetTimeout(() => settle(false), ms + delay);
     }),
   });
 }
@@ -590,10 +591,10 @@ export class Glimwax {
     return log;
   }
 
-  // Returns just after the page's next timer callback has run (a turn of its frame loop),
-  // when the one after it is furthest off.
-  async afterTimerRun() {
-    const ran = await this.evaluate((ms) => window.glimwaxNextTimerRun?.(ms) ?? null, patience);
+  // Returns delay ms after the page's next timer callback has run (a turn of its frame
+  // loop); just after it, when the one after it is furthest off, unless told otherwise.
+  async afterTimerRun(delay = 0) {
+    const ran = await this.evaluate((ms, wait) => window.glimwaxNextTimerRun?.(ms, wait) ?? null, patience, delay);
     assert.notEqual(ran, null, 'the page\'s timers are not watched: open the session with watchTimers');
     assert.ok(ran, `waited ${patience} ms for a turn of the page's frame loop; ${await this.stateLine()}`);
   }
