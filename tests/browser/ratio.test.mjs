@@ -84,10 +84,25 @@ async function expectStoreInDevicePixels(glimwax, what) {
 // canvas's last row or column, which lies a part beyond it: what is shown is compared.
 // Returns the largest difference of a colour channel anywhere, and the mean one over
 // the pixels that are not white, where a resampled copy differs most.
+// A loaded machine can show the screen a frame behind what the page has drawn, a few
+// pixels off; a screen that resamples the canvas is off at every screenshot. So up to
+// three are taken, and the first that shows the store, or else the closest, is returned.
 async function screenAgainstStore(glimwax, label) {
   // Nothing over the canvas: no crosshair, no focus ring.
   await glimwax.evaluate(() => document.activeElement?.blur());
   await glimwax.waitUntil((selector) => document.querySelector(selector).hidden, ids.crosshair, 'the crosshair to go');
+  let closest = null;
+  for (let shots = 1; shots <= 3; shots += 1) {
+    const seen = await shotAgainstStore(glimwax, label);
+    if (!closest || seen.most < closest.most) closest = seen;
+    closest.shots = shots;
+    if (seen.most <= 2) break;
+    await new Promise((resolved) => setTimeout(resolved, 200));
+  }
+  return closest;
+}
+
+async function shotAgainstStore(glimwax, label) {
   const before = await glimwax.picture();
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'glimwax-ratio-')), `${label}.png`);
   try {
@@ -182,7 +197,7 @@ for (const { what, deviceScaleFactor, viewport, zoom } of displays) {
     const off = Math.hypot(landed.x - x, landed.y - y);
     assert.ok(off <= 1, `a click at (${x}, ${y}) landed at (${landed.x.toFixed(2)}, ${landed.y.toFixed(2)}), ${off.toFixed(2)} CSS px away`);
     const screen = await screenAgainstStore(glimwax, `ratio-${deviceScaleFactor}-${zoom ?? 1}`);
-    assert.ok(screen.most <= 2, `the canvas on screen is not its backing store: ${screen.mean.toFixed(2)} per channel on average over ${screen.inked} inked pixels, ${screen.most} at most`);
+    assert.ok(screen.most <= 2, `the canvas on screen is not its backing store: ${screen.mean.toFixed(2)} per channel on average over ${screen.inked} inked pixels, ${screen.most} at most (the closest of ${screen.shots} screenshots)`);
     assert.ok(store.problem === null, store.problem);
   });
 }
@@ -202,6 +217,6 @@ for (const [from, to] of [[1, 1.5], [2, 1.25], [1.25, 3]]) {
     assert.equal(await glimwax.evaluate(() => window.resizesSeen), 0, 'the window said it was resized');
     await expectStoreInDevicePixels(glimwax, `from ${from} to ${to}`);
     const screen = await screenAgainstStore(glimwax, `ratio-${from}-to-${to}`);
-    assert.ok(screen.most <= 2, `the canvas on screen is not its backing store: ${screen.mean.toFixed(2)} per channel on average over ${screen.inked} inked pixels, ${screen.most} at most`);
+    assert.ok(screen.most <= 2, `the canvas on screen is not its backing store: ${screen.mean.toFixed(2)} per channel on average over ${screen.inked} inked pixels, ${screen.most} at most (the closest of ${screen.shots} screenshots)`);
   });
 }
