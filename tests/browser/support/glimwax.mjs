@@ -594,7 +594,7 @@ export class Glimwax {
   // Returns delay ms after the page's next timer callback has run (a turn of its frame
   // loop); just after it, when the one after it is furthest off, unless told otherwise.
   async afterTimerRun(delay = 0) {
-    const ran = await this.evaluate((ms, wait) => window.glimwaxNextTimerRun?.(ms, wait) ?? null, patience, delay);
+    const ran = await this.evaluate(({ ms, wait }) => window.glimwaxNextTimerRun?.(ms, wait) ?? null, { ms: patience, wait: delay });
     assert.notEqual(ran, null, 'the page\'s timers are not watched: open the session with watchTimers');
     assert.ok(ran, `waited ${patience} ms for a turn of the page's frame loop; ${await this.stateLine()}`);
   }
