@@ -1,8 +1,8 @@
-# The release package: the program (glimwax.exe, or for the browser glimwax.html), the
+# The package: the program (glimwax.exe, or for the browser glimwax.html), the
 # user's README, the licence and what built it in one ZIP per architecture, named after
 # the version and the commit. scripts/release makes all three.
 if(TARGET glimwax)
-    set(glimwax_readme_mark README.txt)
+    set(glimwax_readme_rows Windows)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         set(glimwax_package_arch win32)
         set(glimwax_arch_words "32-bit Windows (win32)")
@@ -12,7 +12,7 @@ if(TARGET glimwax)
     endif()
 elseif(TARGET glimwax_page)
     # The page is the whole program; web/CMakeLists.txt installs it.
-    set(glimwax_readme_mark README-web.txt)
+    set(glimwax_readme_rows page)
     set(glimwax_package_arch web)
     set(glimwax_arch_words "the browser (web)")
 else()
@@ -22,13 +22,19 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/GlimwaxBuildInfo.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/GlimwaxReadme.cmake)
 
+# The version and the commit name a package: glimwax-1.1-0123456789ab-win32.zip (-win64,
+# -web), with "-dirty" before the architecture when the tree differs from its commit.
+set(glimwax_package_name glimwax-${PROJECT_VERSION}${glimwax_identity}-${glimwax_package_arch})
+
 # Notepad before Windows 10 shows a file with bare line feeds as one long line, and a
 # file without an extension opens in nothing on a double click: the package's texts are
-# .txt files with CRLF line ends. README.txt is the user's part of README.md, as plain
-# text; the licence is LICENSE, its text unchanged.
+# .txt files with CRLF line ends. README.txt is the parts of README.md for this package's
+# user, as plain text, with the package's own name; the licence is LICENSE, its text
+# unchanged.
 set(glimwax_package_text ${CMAKE_BINARY_DIR}/package-text)
-glimwax_user_readme(${PROJECT_SOURCE_DIR}/README.md ${glimwax_package_text}/README.txt
-    "Glimwax ${PROJECT_VERSION} for ${glimwax_arch_words}" ${glimwax_readme_mark})
+glimwax_user_readme(SOURCE ${PROJECT_SOURCE_DIR}/README.md FILE ${glimwax_package_text}/README.txt
+    TITLE "Glimwax ${PROJECT_VERSION} for ${glimwax_arch_words}" PART ${glimwax_package_arch}
+    ROWS ${glimwax_readme_rows} NAME ${glimwax_package_name})
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 string(REPLACE "\r\n" "\n" licence "${licence}")
 string(REPLACE "\n" "\r\n" licence "${licence}")
@@ -50,9 +56,6 @@ endif()
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME glimwax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-# The version and the commit name a release: glimwax-1.1-0123456789ab-win32.zip (-win64,
-# -web), with "-dirty" before the architecture when the tree differs from its commit.
-set(glimwax_package_name glimwax-${PROJECT_VERSION}${glimwax_identity}-${glimwax_package_arch})
 set(CPACK_PACKAGE_FILE_NAME ${glimwax_package_name})
 # Extracting a ZIP on Windows already makes a folder named after it.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

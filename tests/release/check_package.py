@@ -3,7 +3,9 @@
 exactly its files, the program the build made for its architecture (glimwax.exe, or for
 the browser glimwax.html), the texts the build made (TEXTS: README.txt, LICENSE.txt,
 BUILDINFO.txt, and for the browser FONT-LICENSE.txt, the licence of the labels' face
-the page carries) as CRLF text, the README written for that package's user,
+the page carries) as CRLF text, the README written for that package's user and its own
+program (its own file names, none of another package's inputs or needs, no
+placeholder),
 BUILDINFO.txt naming the commit of the name and of the checkout and the toolchain, one
 timestamp on every entry when SOURCE_DATE_EPOCH is given, and the SHA-256 sum file
 beside it, verified by sha256sum itself. The browser's page must be at most 64 KiB and
@@ -51,14 +53,33 @@ def crlf(data):
 
 # What each package's user must be told, and what belongs to the developers' only.
 README_MUST_HOLD = {
-    "windows": ["glimwax.exe", "Windows Vista", "SSE2", "Get-FileHash", "certutil",
-                "left click", "MIT licence", "BUILDINFO.txt"],
+    "win32": ["glimwax.exe", "Windows Vista", "32-bit", "SSE2", "Get-FileHash", "certutil",
+              "left click", "right click", "close box", "F10", "MIT licence", "BUILDINFO.txt"],
+    "win64": ["glimwax.exe", "Windows Vista", "64-bit", "Get-FileHash", "certutil",
+              "left click", "right click", "close box", "F10", "MIT licence", "BUILDINFO.txt"],
     "web": ["glimwax.html", "double click", "offline", "static host", "sha256sum",
-            "Get-FileHash", "left click", "tap", "long press", "MIT licence",
-            "BUILDINFO.txt"],
+            "Get-FileHash", "left click", "tap", "long press", "two-finger", "crosshair",
+            "Insert", "MIT licence", "BUILDINFO.txt"],
 }
 README_MUST_NOT_HOLD = ["scripts/", "Wine", "ctest", "cmake", "docs/", "`", "](", "<!--",
                         "|---", "## "]
+
+# The page's own inputs: a Windows package that lists them sends its user to keys and
+# gestures its program does not have.
+PAGE_INPUTS = [r"crosshair", r"arrow keys", r"Insert", r"Delete", r"tap", r"long press",
+               r"two-finger", r"Mac", r"Option"]
+# What a package's README must not say of its program, with why.
+README_MUST_NOT_SAY = {
+    "win32": [(word, "an input of the page's alone") for word in PAGE_INPUTS],
+    "win64": [(word, "an input of the page's alone") for word in PAGE_INPUTS]
+             + [(r"32-bit", "the 32-bit program's words"), (r"SSE2", "the 32-bit program's need")],
+    "web": [(r"glimwax\.exe", "the Windows program's file"), (r"close box", "the Windows "
+            "program's input"), (r"SSE2", "the 32-bit program's need")],
+}
+# Words and marks that stand for what the package should have filled in.
+PLACEHOLDERS = r"\b(?:COMMIT|VERSION|NAME|ARCH|PRESET|ENGINE|FOLDER)\b|@[A-Za-z_]+@|\$\{|<glimwax-"
+# A package's file name as a README names it.
+PACKAGE_FILE = r"glimwax-[0-9A-Za-z.-]*?\.zip"
 
 # What BUILDINFO.txt must name beside the commit and the version.
 BUILDINFO_TOOLS = {
@@ -72,12 +93,27 @@ def family(arch):
 
 
 def readme_faults(name, text, arch):
+    """README.txt as the package's user reads it: what its program needs said, its own
+    file names, and nothing of another package's program, of the developers' or left to
+    fill in."""
     # Words wrapped across lines count as written on one.
     flowing = " ".join(text.split())
-    faults = [f"{name}: README.txt lacks {word!r}" for word in README_MUST_HOLD[family(arch)]
+    faults = [f"{name}: README.txt lacks {word!r}" for word in README_MUST_HOLD[arch]
               if word not in flowing]
     faults += [f"{name}: README.txt holds {word!r}, not for its reader" for word in
                README_MUST_NOT_HOLD if word in text]
+    for pattern, why in README_MUST_NOT_SAY[arch]:
+        for found in sorted(set(re.findall(r"\b" + pattern + r"\b", flowing, re.IGNORECASE))):
+            faults.append(f"{name}: README.txt says {found!r}, {why}, not of its own program")
+    for found in sorted(set(re.findall(PLACEHOLDERS, flowing))):
+        faults.append(f"{name}: README.txt holds the placeholder {found!r} where the "
+                      "package's own name or commit belongs")
+    for found in sorted(set(re.findall(PACKAGE_FILE, flowing))):
+        if found != name:
+            faults.append(f"{name}: README.txt names {found}, not its own package {name}")
+    for own in [name, name + ".sha256"]:
+        if own not in flowing:
+            faults.append(f"{name}: README.txt never names its own {own}")
     return faults
 
 
