@@ -68,13 +68,13 @@ README_MUST_NOT_HOLD = ["scripts/", "Wine", "ctest", "cmake", "docs/", "`", "]("
 # gestures its program does not have.
 PAGE_INPUTS = [r"crosshair", r"arrow keys", r"Insert", r"Delete", r"tap", r"long press",
                r"two-finger", r"Mac", r"Option"]
-# What a package's README must not say of its program, with why.
+# What a package's README must not say, with whose it is.
 README_MUST_NOT_SAY = {
-    "win32": [(word, "an input of the page's alone") for word in PAGE_INPUTS],
-    "win64": [(word, "an input of the page's alone") for word in PAGE_INPUTS]
-             + [(r"32-bit", "the 32-bit program's words"), (r"SSE2", "the 32-bit program's need")],
-    "web": [(r"glimwax\.exe", "the Windows program's file"), (r"close box", "the Windows "
-            "program's input"), (r"SSE2", "the 32-bit program's need")],
+    "win32": [(word, "the page's own inputs") for word in PAGE_INPUTS],
+    "win64": [(word, "the page's own inputs") for word in PAGE_INPUTS]
+             + [(r"32-bit", "the 32-bit program"), (r"SSE2", "the 32-bit program")],
+    "web": [(r"glimwax\.exe", "the Windows program"), (r"close box", "the Windows program"),
+            (r"SSE2", "the 32-bit program")],
 }
 # Words and marks that stand for what the package should have filled in.
 PLACEHOLDERS = r"\b(?:COMMIT|VERSION|NAME|ARCH|PRESET|ENGINE|FOLDER)\b|@[A-Za-z_]+@|\$\{|<glimwax-"
@@ -104,7 +104,7 @@ def readme_faults(name, text, arch):
                README_MUST_NOT_HOLD if word in text]
     for pattern, why in README_MUST_NOT_SAY[arch]:
         for found in sorted(set(re.findall(r"\b" + pattern + r"\b", flowing, re.IGNORECASE))):
-            faults.append(f"{name}: README.txt says {found!r}, {why}, not of its own program")
+            faults.append(f"{name}: README.txt says {found!r}, which belongs to {why}")
     for found in sorted(set(re.findall(PLACEHOLDERS, flowing))):
         faults.append(f"{name}: README.txt holds the placeholder {found!r} where the "
                       "package's own name or commit belongs")
