@@ -26,6 +26,7 @@ struct DeviceContextTag {
     HGDIOBJ brush;
     COLORREF penColour;    // the DC pen's
     COLORREF brushColour;  // the DC brush's
+    COLORREF textColour;
     int backgroundMode;
     POINT position;
 };
@@ -40,8 +41,7 @@ GdiObjectTag dcPen{true, 0};
 // The one canvas has one device context, made new at every paint.
 DeviceContextTag canvasDc;
 
-// A new DC's text colour and background colour: the seam has no call that changes them.
-constexpr COLORREF textColour = RGB(0, 0, 0);
+// A new DC's text background colour: the seam has no call that changes it.
 constexpr COLORREF textBackground = RGB(255, 255, 255);
 
 // 0xRRGGBB, the order a CSS colour names them in.
@@ -224,6 +224,11 @@ EM_JS(int, CanvasWindowColour, (), {
     return colour === undefined ? 0xffffff : colour;
 });
 
+EM_JS(int, CanvasWindowTextColour, (), {
+    var colour = Module["windowTextColour"];
+    return colour === undefined ? 0 : colour;
+});
+
 namespace platform {
 
 // tools/make_labels_face.py writes them into the build tree.
@@ -246,9 +251,14 @@ COLORREF WindowColour() {
     return RGB((colour >> 16) & 0xffu, (colour >> 8) & 0xffu, colour & 0xffu);
 }
 
+COLORREF WindowTextColour() {
+    const unsigned colour = static_cast<unsigned>(CanvasWindowTextColour());
+    return RGB((colour >> 16) & 0xffu, (colour >> 8) & 0xffu, colour & 0xffu);
+}
+
 HDC BeginCanvasPaint(LONG& width, LONG& height) {
-    canvasDc =
-        DeviceContextTag{&blackPen, &whiteBrush, RGB(0, 0, 0), RGB(255, 255, 255), OPAQUE, {0, 0}};
+    canvasDc = DeviceContextTag{&blackPen,    &whiteBrush, RGB(0, 0, 0), RGB(255, 255, 255),
+                                RGB(0, 0, 0), OPAQUE,      {0, 0}};
     LONG size[2];
     CanvasBegin(size);
     width = size[0];
@@ -306,6 +316,16 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
     return 1;
 }
 
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    COLORREF previous = dc->textColour;
+    dc->textColour = colour;
+    return previous;
+}
+
+COLORREF GetTextColor(HDC dc) {
+    return dc->textColour;
+}
+
 int SetBkMode(HDC dc, int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
     int previous = dc->backgroundMode;
@@ -319,7 +339,7 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
     if (length == 0) return 1;
     int background = dc->backgroundMode == OPAQUE ? CssColour(textBackground) : -1;
     CanvasStrokeLines();
-    CanvasText(x, y, text, length, background, CssColour(textColour));
+    CanvasText(x, y, text, length, background, CssColour(dc->textColour));
     return 1;
 }
 
