@@ -1,6 +1,7 @@
-// The nine GDI calls on the page's canvas. The device context keeps what GDI keeps in
-// one (the selected pen and brush, the DC colours, the background mode, the current
-// position); the JavaScript below only draws, on the 2D context BeginCanvasPaint set up.
+// The GDI calls of the seam on the page's canvas. The device context keeps what GDI keeps
+// in one (the selected pen and brush, the DC colours, the text colour, the background
+// mode, the current position); the JavaScript below only draws, on the 2D context
+// BeginCanvasPaint set up.
 //
 // The canvas costs most per call and per colour it parses, so the script sets a colour
 // only when it changes, and strokes a run of lines in one pen as one path: it holds
