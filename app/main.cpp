@@ -28,6 +28,35 @@ void RegisterMainWindowClass(HINSTANCE instance) {
     RegisterClassExW(&windowClass);
 }
 
+namespace {
+
+// One axis of FitWithin: [start, start + length) moved into [low, high), then cut to it.
+void FitSpan(LONG& start, LONG& length, LONG low, LONG high) {
+    if (start + length > high) start = high - length;
+    if (start < low) start = low;
+    if (start + length > high) length = high - start;
+}
+
+}  // namespace
+
+RECT FitWithin(const RECT& asked, const RECT& work) {
+    if (IsRectEmpty(&work)) return asked;
+    LONG x = asked.left, width = asked.right - asked.left;
+    LONG y = asked.top, height = asked.bottom - asked.top;
+    FitSpan(x, width, work.left, work.right);
+    FitSpan(y, height, work.top, work.bottom);
+    return {x, y, x + width, y + height};
+}
+
+RECT MainWindowRect() {
+    const RECT asked = {mainWindowX, mainWindowY, mainWindowX + mainWindowWidth,
+                        mainWindowY + mainWindowHeight};
+    MONITORINFO monitor;
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&asked, MONITOR_DEFAULTTONEAREST), &monitor)) return asked;
+    return FitWithin(asked, monitor.rcWork);
+}
+
 void RunFrameLoop(HACCEL accelerators) {
     if (quitRequested) return;
     MSG message;
@@ -62,9 +91,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, PWSTR comman
     RegisterMainWindowClass(instance);
     appInstance = instance;
 
-    HWND window = CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, mainWindowX,
-                                  mainWindowY, mainWindowWidth, mainWindowHeight, nullptr, nullptr,
-                                  instance, nullptr);
+    const RECT place = MainWindowRect();
+    HWND window = CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, place.left,
+                                  place.top, place.right - place.left, place.bottom - place.top,
+                                  nullptr, nullptr, instance, nullptr);
     if (!window) return 0;
     ShowWindow(window, show);
     UpdateWindow(window);

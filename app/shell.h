@@ -9,6 +9,16 @@ constexpr int mainWindowY = 200;
 constexpr int mainWindowWidth = 1016;
 constexpr int mainWindowHeight = 659;
 
+// The rectangle asked for, kept within work where it does not fit: moved up and left (or
+// down and right, should it start before work) as far as it must, and only where it is
+// larger than work, then cut to it. An empty work area keeps it as asked.
+RECT FitWithin(const RECT& asked, const RECT& work);
+
+// Where start-up opens the main window: the rectangle above, fitted within the work area
+// of the monitor it would open on, so that no part of it, its sizing frame among them,
+// lies off the screen or under a taskbar. Where it fits, it stays exactly as it is.
+RECT MainWindowRect();
+
 // Registers the main window's class under windowClassName, with WndProc, the
 // program's icons and menu and the arrow cursor.
 void RegisterMainWindowClass(HINSTANCE instance);

@@ -53,6 +53,9 @@ void PaintWorld(HDC target, const RECT& client) {
     HBRUSH background = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
     FillRect(memory, &client, background);
     DeleteObject(background);
+    // The labels and outlines in the scheme's text colour, which goes with its window
+    // colour: a dark scheme keeps them readable, and the default one keeps them black.
+    SetTextColor(memory, GetSysColor(COLOR_WINDOWTEXT));
 
     DrawWorld(memory, width, height);
 

@@ -77,6 +77,8 @@ StandIn standIns[] = {
     StandInFor("SetDCBrushColor", &SetDCBrushColor),
     StandInFor("Polygon", &Polygon),
     StandInFor("SetBkMode", &SetBkMode),
+    StandInFor("SetTextColor", &SetTextColor),
+    StandInFor("GetTextColor", &GetTextColor),
     StandInFor("TextOutW", &TextOutW),
     StandInFor("MoveToEx", &MoveToEx),
     StandInFor("LineTo", &LineTo),

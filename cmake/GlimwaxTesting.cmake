@@ -49,16 +49,17 @@ if(GLIMWAX_WINEPREFIX)
     set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine LABELS "wine;render;resources;e2e")
 endif()
 
-# glimwax_wine_session(VAR PREFIX DIR [SIZE WxH] [NO_DESKTOP | HEADLESS])
+# glimwax_wine_session(VAR PREFIX DIR [SIZE WxH] [NO_DESKTOP | HEADLESS] [DARK_SCHEME])
 # A layer's own Wine session (tools/wine/session) in DIR, a linked copy of the build
 # tree's prefix: on a private Xvfb of WxH (default 1280x800) inside a Wine desktop, on
-# the bare display (NO_DESKTOP), or with no display (HEADLESS). VAR is the command that
+# the bare display (NO_DESKTOP), or with no display (HEADLESS); with DARK_SCHEME, under
+# a colour scheme of white text on a black window colour. VAR is the command that
 # starts the session, to be followed by its other options, "--" and what to run in it;
 # VAR_RUN runs a Windows program in DIR (tools/wine/run). The build links the copy with
 # the session's settings, once, so no test pays for it, and again after the build
 # tree's prefix is made again.
 function(glimwax_wine_session var)
-    cmake_parse_arguments(ARG "NO_DESKTOP;HEADLESS" "PREFIX;SIZE" "" ${ARGN})
+    cmake_parse_arguments(ARG "NO_DESKTOP;HEADLESS;DARK_SCHEME" "PREFIX;SIZE" "" ${ARGN})
     set(session ${GLIMWAX_WINE_TOOLS}/session ${ARG_PREFIX} ${GLIMWAX_WINEARCH}
         --from ${GLIMWAX_WINEPREFIX})
     if(ARG_HEADLESS)
@@ -75,6 +76,10 @@ function(glimwax_wine_session var)
         else()
             set(settings --desktop ${ARG_SIZE})
         endif()
+    endif()
+    if(ARG_DARK_SCHEME)
+        list(APPEND session --dark-scheme)
+        list(APPEND settings --dark-scheme)
     endif()
     file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${ARG_PREFIX})
     string(MAKE_C_IDENTIFIER ${name} target)
@@ -109,19 +114,25 @@ function(glimwax_gtest_run var name)
     set(${var} ${command} ${report} -- PARENT_SCOPE)
 endfunction()
 
-# glimwax_session_test(NAME LABEL label [SIZE WxH | HEADLESS])
+# glimwax_session_test(NAME LABEL label [SIZE WxH | HEADLESS] [DARK_SCHEME])
 # The test program NAME, a target of this folder, under Wine in a session of its layer's
-# own (glimwax_wine_session, with the copy in this folder's wineprefix) and ended well
+# own (glimwax_wine_session, with the copy in this folder's wineprefix, or in
+# wineprefix-dark under the dark scheme) and ended well
 # inside the test's timeout should it hang, so that the server and the display still go
 # with it; elsewhere run as it is.
 function(glimwax_session_test name)
-    cmake_parse_arguments(ARG "HEADLESS" "LABEL;SIZE" "" ${ARGN})
+    cmake_parse_arguments(ARG "HEADLESS;DARK_SCHEME" "LABEL;SIZE" "" ${ARGN})
     if(GLIMWAX_WINEPREFIX)
         set(kind SIZE ${ARG_SIZE})
         if(ARG_HEADLESS)
             set(kind HEADLESS)
         endif()
-        glimwax_wine_session(session PREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix ${kind})
+        set(prefix ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
+        if(ARG_DARK_SCHEME)
+            list(APPEND kind DARK_SCHEME)
+            set(prefix ${prefix}-dark)
+        endif()
+        glimwax_wine_session(session PREFIX ${prefix} ${kind})
         glimwax_gtest_run(run ${name})
         add_test(NAME ${name} COMMAND ${session} --time-limit 300 --
             ${run} ${session_RUN} $<TARGET_FILE:${name}> --gtest_color=no)

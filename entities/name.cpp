@@ -119,7 +119,9 @@ void Name::Draw(HDC dc) {
     SelectObject(dc, GetStockObject(DC_PEN));
     SelectObject(dc, GetStockObject(DC_BRUSH));
     SetDCBrushColor(dc, RGB(fillColour.red, fillColour.green, fillColour.blue));
-    SetDCPenColor(dc, 0);
+    // Edged in the text colour, as the label is: the pair the paint takes from the
+    // system's scheme, black in the default one.
+    SetDCPenColor(dc, GetTextColor(dc));
     Polygon(dc, points, vertexCount);
 
     if (label) {

@@ -1,6 +1,7 @@
-// The nine GDI calls on the page's canvas. The device context keeps what GDI keeps in
-// one (the selected pen and brush, the DC colours, the background mode, the current
-// position); the JavaScript below only draws, on the 2D context BeginCanvasPaint set up.
+// The GDI calls of the seam on the page's canvas. The device context keeps what GDI keeps
+// in one (the selected pen and brush, the DC colours, the text colour, the background
+// mode, the current position); the JavaScript below only draws, on the 2D context
+// BeginCanvasPaint set up.
 //
 // The canvas costs most per call and per colour it parses, so the script sets a colour
 // only when it changes, and strokes a run of lines in one pen as one path: it holds
@@ -26,6 +27,7 @@ struct DeviceContextTag {
     HGDIOBJ brush;
     COLORREF penColour;    // the DC pen's
     COLORREF brushColour;  // the DC brush's
+    COLORREF textColour;
     int backgroundMode;
     POINT position;
 };
@@ -40,8 +42,7 @@ GdiObjectTag dcPen{true, 0};
 // The one canvas has one device context, made new at every paint.
 DeviceContextTag canvasDc;
 
-// A new DC's text colour and background colour: the seam has no call that changes them.
-constexpr COLORREF textColour = RGB(0, 0, 0);
+// A new DC's text background colour: the seam has no call that changes it.
 constexpr COLORREF textBackground = RGB(255, 255, 255);
 
 // 0xRRGGBB, the order a CSS colour names them in.
@@ -224,6 +225,11 @@ EM_JS(int, CanvasWindowColour, (), {
     return colour === undefined ? 0xffffff : colour;
 });
 
+EM_JS(int, CanvasWindowTextColour, (), {
+    var colour = Module["windowTextColour"];
+    return colour === undefined ? 0 : colour;
+});
+
 namespace platform {
 
 // tools/make_labels_face.py writes them into the build tree.
@@ -246,9 +252,14 @@ COLORREF WindowColour() {
     return RGB((colour >> 16) & 0xffu, (colour >> 8) & 0xffu, colour & 0xffu);
 }
 
+COLORREF WindowTextColour() {
+    const unsigned colour = static_cast<unsigned>(CanvasWindowTextColour());
+    return RGB((colour >> 16) & 0xffu, (colour >> 8) & 0xffu, colour & 0xffu);
+}
+
 HDC BeginCanvasPaint(LONG& width, LONG& height) {
-    canvasDc =
-        DeviceContextTag{&blackPen, &whiteBrush, RGB(0, 0, 0), RGB(255, 255, 255), OPAQUE, {0, 0}};
+    canvasDc = DeviceContextTag{&blackPen,    &whiteBrush, RGB(0, 0, 0), RGB(255, 255, 255),
+                                RGB(0, 0, 0), OPAQUE,      {0, 0}};
     LONG size[2];
     CanvasBegin(size);
     width = size[0];
@@ -306,6 +317,16 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
     return 1;
 }
 
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    COLORREF previous = dc->textColour;
+    dc->textColour = colour;
+    return previous;
+}
+
+COLORREF GetTextColor(HDC dc) {
+    return dc->textColour;
+}
+
 int SetBkMode(HDC dc, int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
     int previous = dc->backgroundMode;
@@ -319,7 +340,7 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
     if (length == 0) return 1;
     int background = dc->backgroundMode == OPAQUE ? CssColour(textBackground) : -1;
     CanvasStrokeLines();
-    CanvasText(x, y, text, length, background, CssColour(textColour));
+    CanvasText(x, y, text, length, background, CssColour(dc->textColour));
     return 1;
 }
 

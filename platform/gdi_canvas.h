@@ -25,6 +25,10 @@ HDC BeginCanvasPaint(LONG& width, LONG& height);
 // Wine), the forced colours' window colour when those are on.
 COLORREF WindowColour();
 
+// The system's text colour as the page has it, the pair of WindowColour: black in the
+// default theme, the forced colours' text colour when those are on.
+COLORREF WindowTextColour();
+
 // Fills the whole canvas with colour.
 void FillCanvas(HDC dc, COLORREF colour);
 

@@ -4,15 +4,23 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 
 namespace platform {
 
 std::vector<std::string> gdiLog;
 
+namespace {
+// The one setting of a device context that a drawing reads back.
+std::map<HDC, COLORREF> textColours;
+}  // namespace
+
 // Device contexts are numbered 1 and up; stock objects sit at 1000 + index so the
 // two never meet.
 HDC FakeDeviceContext(int number) {
-    return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(number));
+    HDC dc = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(number));
+    textColours.erase(dc);
+    return dc;
 }
 
 HGDIOBJ StockObjectHandle(int index) {
@@ -78,6 +86,20 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
 int SetBkMode(HDC dc, int mode) {
     Log("SetBkMode(" + Name(dc) + ", " + std::to_string(mode) + ")");
     return OPAQUE;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    Log("SetTextColor(" + Name(dc) + ", " + Hex(colour) + ")");
+    auto known = platform::textColours.find(dc);
+    COLORREF previous = known == platform::textColours.end() ? RGB(0, 0, 0) : known->second;
+    platform::textColours[dc] = colour;
+    return previous;
+}
+
+COLORREF GetTextColor(HDC dc) {
+    Log("GetTextColor(" + Name(dc) + ")");
+    auto known = platform::textColours.find(dc);
+    return known == platform::textColours.end() ? RGB(0, 0, 0) : known->second;
 }
 
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {

@@ -69,6 +69,8 @@ COLORREF SetDCPenColor(HDC dc, COLORREF colour);
 COLORREF SetDCBrushColor(HDC dc, COLORREF colour);
 BOOL Polygon(HDC dc, const POINT* points, int count);
 int SetBkMode(HDC dc, int mode);
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+COLORREF GetTextColor(HDC dc);
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
 BOOL LineTo(HDC dc, int x, int y);

@@ -63,8 +63,10 @@ var Module = (function () {
         // The canvas's size in device pixels, for its backing store; null where the
         // browser does not say.
         deviceSize: null,
-        // The window colour the program paints its background with, 0xRRGGBB.
+        // The window colour the program paints its background with, and the text colour
+        // of its labels and outlines, 0xRRGGBB.
         windowColour: 0xffffff,
+        windowTextColour: 0x000000,
         // Called by the painter when the ratio differs from its last paint's.
         ratioChanged: function () {
             program.deviceSize = null;
@@ -518,7 +520,7 @@ var Module = (function () {
         pressed.hidden = true;
     }
 
-    // --- the backing store in device pixels, and the system's window colour
+    // --- the backing store in device pixels, and the system's window and text colours
 
     // The canvas's top edge on a device pixel: one that falls between two is drawn by the
     // browser as a resampled, blurred copy of the backing store, whatever its size. The
@@ -578,17 +580,21 @@ var Module = (function () {
         })();
     }
 
+    // Both of a pair, or neither: a theme's text colour is readable on its own window
+    // colour only.
     function watchWindowColour() {
         var forced = matchMedia("(forced-colors: active)");
-        var probe = document.getElementById("window-colour");
+        var colourOf = function (id, otherwise) {
+            if (!forced.matches) return otherwise;
+            var rgb = getComputedStyle(document.getElementById(id)).color.match(/\d+/g);
+            return rgb ? (rgb[0] << 16) | (rgb[1] << 8) | Number(rgb[2]) : otherwise;
+        };
         var take = function () {
-            var colour = 0xffffff;
-            if (forced.matches) {
-                var rgb = getComputedStyle(probe).color.match(/\d+/g);
-                if (rgb) colour = (rgb[0] << 16) | (rgb[1] << 8) | Number(rgb[2]);
-            }
-            if (colour === program.windowColour) return;
+            var colour = colourOf("window-colour", 0xffffff);
+            var text = colourOf("window-text-colour", 0x000000);
+            if (colour === program.windowColour && text === program.windowTextColour) return;
             program.windowColour = colour;
+            program.windowTextColour = text;
             if (program.started) _WebPaint();
         };
         forced.addEventListener("change", take);

@@ -12,6 +12,8 @@ void PaintCanvas() {
     HDC dc = platform::BeginCanvasPaint(width, height);
     // What the Windows paint fills with, GetSysColor(COLOR_WINDOW).
     platform::FillCanvas(dc, platform::WindowColour());
+    // And its pair for the labels and outlines, SetTextColor(GetSysColor(COLOR_WINDOWTEXT)).
+    SetTextColor(dc, platform::WindowTextColour());
 
     DrawWorld(dc, width, height);
     platform::EndCanvasPaint(dc);

@@ -1,11 +1,14 @@
 // High contrast: with forced colours active (a high-contrast theme, light or dark) the
 // world's background is the system's window colour, CSS Canvas, as the Windows
-// program's is COLOR_WINDOW, and it follows the theme as it changes; the menus and the
-// About box keep the system's colours, their text readable, and a visible focus.
+// program's is COLOR_WINDOW, and the labels and outlines drawn on it are the system's
+// text colour, CanvasText, as the program's are COLOR_WINDOWTEXT; both follow the theme
+// as it changes; the menus and the About box keep the system's colours, their text
+// readable, and a visible focus.
 import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
 import { ids, pageTest } from './support/glimwax.mjs';
+import { shapes } from './support/glyphs.mjs';
 import { contrast } from './support/pixels.mjs';
 
 const resting = findSeed((w) => {
@@ -96,6 +99,61 @@ for (const theme of ['dark', 'light']) {
     await expectBackground(glimwax, [255, 255, 255], 'once forced colours are off again');
   });
 }
+
+// A resting glyph with no fan, whose label and outline nothing else comes near.
+const still = findSeed((w) => {
+  const glyph = w.release(0, 0);
+  return glyph.speed === 0 && glyph.kind !== 'Brimto' && distinct(glyph.fill);
+});
+
+// Within a little of a colour in every channel, as the crisp edges and the labels'
+// solid ink are.
+const near = (pixel, colour) => [0, 1, 2].every((i) => Math.abs(pixel[i] - colour[i]) < 40);
+
+// The glyph's outline and its label's ink drawn in ink, its fill its own: says what it
+// found where.
+function expectInkOf(picture, glyph, ink, what) {
+  for (const [dx, dy] of shapes[glyph.kind].edge) {
+    const pixel = picture.at(glyph.x + dx, glyph.y + dy).slice(0, 3);
+    assert.ok(near(pixel, ink), `${what}: the ${glyph.kind}'s outline at offset (${dx}, ${dy}) is ${pixel}, not ${ink}`);
+  }
+  for (const [dx, dy] of shapes[glyph.kind].inside) {
+    const pixel = picture.at(glyph.x + dx, glyph.y + dy).slice(0, 3);
+    assert.ok(same(pixel, glyph.fill), `${what}: the ${glyph.kind}'s fill at offset (${dx}, ${dy}) is ${pixel}, not ${glyph.fill}`);
+  }
+  let label = 0;
+  for (let y = glyph.y - 3; y <= glyph.y + 18; y += 1) {
+    for (let x = glyph.x + 11; x <= glyph.x + 80; x += 1) label += near(picture.at(x, y), ink);
+  }
+  assert.ok(label >= 20, `${what}: the label "${glyph.kind}" has ${label} pixels of ink in ${ink}`);
+}
+
+// Labels and outlines in the system's text colour, CanvasText, as the Windows program's
+// are in COLOR_WINDOWTEXT: readable on the dark theme's window colour.
+pageTest('opened under forced colours (a dark theme) the labels and outlines are the system\'s text colour', { seed: still, forcedColours: 'dark' }, async (glimwax) => {
+  const { Canvas: window, CanvasText: text } = await systemColours(glimwax);
+  assert.ok(contrast(window, text) >= 4.5, `the dark theme's text colour ${text} is not readable on ${window}`);
+  const glyph = new ExpectedWorld(still).release(300, 300);
+  await glimwax.click(300, 300);
+  await glimwax.waitForPicture((p) => p.locate(glyph.fill), 'the glyph in its own colour');
+  expectInkOf(await glimwax.picture(), glyph, text, 'under the dark theme');
+});
+
+pageTest('under forced colours (a dark theme) the labels and outlines turn the system\'s text colour, and back to black without them', { seed: still, needs: ['cdp'] }, async (glimwax) => {
+  const glyph = new ExpectedWorld(still).release(300, 300);
+  await glimwax.click(300, 300);
+  await glimwax.waitForPicture((p) => p.locate(glyph.fill), 'the glyph');
+  expectInkOf(await glimwax.picture(), glyph, [0, 0, 0], 'without forced colours');
+
+  await glimwax.emulate({ forcedColours: 'dark' });
+  const { Canvas: window, CanvasText: text } = await systemColours(glimwax);
+  await expectBackground(glimwax, window, 'under the dark theme');
+  expectInkOf(await glimwax.picture(), glyph, text, 'under the dark theme');
+
+  await glimwax.emulate({ forcedColours: false });
+  await expectBackground(glimwax, [255, 255, 255], 'once forced colours are off again');
+  expectInkOf(await glimwax.picture(), glyph, [0, 0, 0], 'once forced colours are off again');
+});
 
 // What takes the focus, how, and what shows it: each in the system's colours.
 const focusable = [

@@ -16,6 +16,8 @@ namespace e2e {
 std::wstring glimwaxPath;
 std::wstring artifactDir;
 std::string stormSeed;
+RECT expectedWindow = {mainWindowX, mainWindowY, mainWindowX + mainWindowWidth,
+                       mainWindowY + mainWindowHeight};
 
 Frame CaptureScreen(const RECT& area) {
     Frame frame;

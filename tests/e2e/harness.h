@@ -20,6 +20,9 @@ extern std::wstring artifactDir;
 // The input storm's seed as given (--storm-seed, else GLIMWAX_STORM_SEED); empty: the
 // clock's.
 extern std::string stormSeed;
+// Where the main window must open on this desktop, as the run says (--window); else the
+// program's own rectangle, which fits every desktop the other tests run on.
+extern RECT expectedWindow;
 
 // A copy of part of the screen, 32 bits per pixel, top-down.
 struct Frame {

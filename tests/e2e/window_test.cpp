@@ -1,5 +1,6 @@
 // The window as a person handles it: resized by its frame, minimised and restored.
 #include <iomanip>
+#include <string>
 #include <vector>
 
 #include "tests/e2e/glyphs.h"
@@ -10,6 +11,45 @@ namespace e2e {
 namespace {
 
 using Window = GlimwaxTest;
+using WindowPlacement = GlimwaxTest;
+
+std::string Describe(const RECT& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+// On a desktop too small for the program's own rectangle (the run names the one it
+// expects there), the window opens within the work area, its sizing frame on the
+// screen: moved as far as it must, and cut only where the work area is the smaller.
+TEST_F(WindowPlacement, OpensWithinTheWorkAreaOfItsMonitor) {
+    RECT outer;
+    ASSERT_TRUE(GetWindowRect(app.window(), &outer));
+    MONITORINFO monitor;
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(
+        GetMonitorInfoW(MonitorFromWindow(app.window(), MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    EXPECT_TRUE(outer.left >= work.left && outer.top >= work.top && outer.right <= work.right &&
+                outer.bottom <= work.bottom)
+        << "the window " << Describe(outer) << " reaches beyond the work area " << Describe(work);
+    EXPECT_TRUE(EqualRect(&outer, &expectedWindow))
+        << "the window opened at " << Describe(outer) << ", not " << Describe(expectedWindow)
+        << ", on a work area of " << Describe(work);
+    // The sizing frame's corner takes a drag.
+    RECT client;
+    GetClientRect(app.window(), &client);
+    Drag({outer.right - 2, outer.bottom - 2}, {outer.right - 102, outer.bottom - 52});
+    RECT resized{};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            GetClientRect(app.window(), &resized);
+            return resized.right == client.right - 100 && resized.bottom == client.bottom - 50;
+        },
+        5000))
+        << "the bottom-right corner of the frame did not resize the window: its client area is "
+        << resized.right << "x" << resized.bottom << " after " << client.right << "x"
+        << client.bottom;
+}
 
 TEST_F(Window, ShrinkingItFoldsGlyphsBeyondTheNewEdgesBackIntoView) {
     // Both glyphs lie beyond the right edge of the shrunk window, one also beyond

@@ -77,7 +77,7 @@ class Drawing : public ::testing::Test {
     HDC dc = platform::FakeDeviceContext(1);
 };
 
-TEST_F(Drawing, NameDrawsFilledBlackEdgedOutlineThenLabel) {
+TEST_F(Drawing, NameDrawsFilledOutlineEdgedInTheTextColourThenLabel) {
     std::unique_ptr<Name> glyph(NewZeroed<Toskel>(50, 40, Packed(90, 30)));
     glyph->fillColour = {0x12, 0x34, 0x56};
     glyph->Draw(dc);
@@ -87,6 +87,7 @@ TEST_F(Drawing, NameDrawsFilledBlackEdgedOutlineThenLabel) {
         "GetStockObject(18)",
         "SelectObject(dc1, stock18)",
         "SetDCBrushColor(dc1, 563412)",
+        "GetTextColor(dc1)",
         "SetDCPenColor(dc1, 000000)",
         "Polygon(dc1, 7, [(30,60) (40,40) (50,60) (46,60) (45,56) (35,56) (34,60)])",
         "SetBkMode(dc1, 1)",
@@ -104,10 +105,41 @@ TEST_F(Drawing, EveryKindDrawsItsOutlineAndLabelAtItsPosition) {
                    outlineTables[k].label);
         platform::gdiLog.clear();
         glyph.Draw(dc);
-        ASSERT_EQ(9u, platform::gdiLog.size());
-        EXPECT_EQ(PolygonLine(outlines[k].pixels, 5, 5), platform::gdiLog[6]);
+        ASSERT_EQ(10u, platform::gdiLog.size());
+        EXPECT_EQ(PolygonLine(outlines[k].pixels, 5, 5), platform::gdiLog[7]);
         EXPECT_EQ("TextOutW(dc1, 16, 5, \"" + std::string(outlines[k].kind) + "\", 6)",
-                  platform::gdiLog[8]);
+                  platform::gdiLog[9]);
+    }
+}
+
+// A dark scheme's paint sets a light text colour: the outline takes it, as the label
+// does from the same device context; the fill and the fan keep their own colours, and
+// the glyph leaves the text colour as it found it.
+TEST_F(Drawing, OutlinesFollowTheDeviceContextsTextColour) {
+    struct Case {
+        const char* name;
+        COLORREF text;
+        const char* pen;
+    };
+    const Case cases[] = {
+        {"white text", RGB(255, 255, 255), "SetDCPenColor(dc1, FFFFFF)"},
+        {"yellow text", RGB(255, 255, 0), "SetDCPenColor(dc1, 00FFFF)"},
+        {"black text", RGB(0, 0, 0), "SetDCPenColor(dc1, 000000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRandom colours{300, 513, 32767};  // ray colour (44, 1, 255)
+        std::unique_ptr<Brimto> glyph(NewZeroed<Brimto>(100, 100, Packed(0, 0)));
+        glyph->fillColour = {0xff, 0x80, 0x00};
+        SetTextColor(dc, c.text);
+        platform::gdiLog.clear();
+        glyph->Draw(dc);
+        ASSERT_GE(platform::gdiLog.size(), 13u);
+        EXPECT_EQ("SetDCBrushColor(dc1, 0080FF)", platform::gdiLog[4]);
+        EXPECT_EQ(c.pen, platform::gdiLog[6]);
+        EXPECT_EQ("SetDCPenColor(dc1, FF012C)", platform::gdiLog[12]) << "the fan's own colour";
+        EXPECT_EQ(0, Count(platform::gdiLog, "SetTextColor"));
+        EXPECT_EQ(c.text, GetTextColor(dc));
     }
 }
 
@@ -141,6 +173,7 @@ TEST_F(Drawing, BrimtoDrawsOutlineLabelThenSixteenSpokesInItsColour) {
             "GetStockObject(18)",
             "SelectObject(dc1, stock18)",
             "SetDCBrushColor(dc1, 0080FF)",
+            "GetTextColor(dc1)",
             "SetDCPenColor(dc1, 000000)",
             "Polygon(dc1, 6, [(90,90) (100,90) (110,95) (110,105) (100,110) (90,110)])",
             "SetBkMode(dc1, 1)",

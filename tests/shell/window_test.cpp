@@ -630,4 +630,43 @@ TEST_F(FrameLoop, TheProgramsAcceleratorsOpenTheAboutBox) {
     }
 }
 
+// "(left, top) widthxheight", to compare and to show.
+std::string Placed(const RECT& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+// The window's own rectangle where it fits the work area; otherwise moved as far as it
+// must and no further, and cut only where it is larger than the work area.
+TEST(MainWindowPlacement, FitsTheRectangleWithinTheWorkArea) {
+    const RECT own = {mainWindowX, mainWindowY, mainWindowX + mainWindowWidth,
+                      mainWindowY + mainWindowHeight};
+    ASSERT_EQ(Placed(own), "(200, 200) 1016x659");
+    struct Case {
+        const char* name;
+        RECT asked, work, placed;
+    };
+    const Case cases[] = {
+        {"a large screen", own, {0, 0, 1920, 1080}, own},
+        {"exactly room for it", own, {0, 0, 1216, 859}, own},
+        {"a taskbar below that leaves room", own, {0, 0, 1280, 984}, own},
+        {"1280x800: moved up", own, {0, 0, 1280, 800}, {200, 141, 1216, 800}},
+        {"1366x768, a 40 px taskbar: up", own, {0, 0, 1366, 728}, {200, 69, 1216, 728}},
+        {"1024x768: moved left and up", own, {0, 0, 1024, 768}, {8, 109, 1024, 768}},
+        {"1024x600: left, up, cut in height", own, {0, 0, 1024, 600}, {8, 0, 1024, 600}},
+        {"800x600: moved and cut both ways", own, {0, 0, 800, 600}, {0, 0, 800, 600}},
+        {"work starting below: moved down", own, {0, 300, 1280, 1024}, {200, 300, 1216, 959}},
+        {"work starting right: moved right", own, {240, 0, 1920, 1080}, {240, 200, 1256, 859}},
+        {"a monitor left of the first",
+         {-1800, 200, -784, 859},
+         {-1920, 0, 0, 800},
+         {-1800, 141, -784, 800}},
+        {"an empty work area says nothing", own, {0, 0, 0, 0}, own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Placed(FitWithin(c.asked, c.work)), Placed(c.placed));
+    }
+}
+
 }  // namespace

@@ -216,7 +216,8 @@ inline DrawingCall drawingCalls[] = {
     {"SetDCPenColor", nullptr, nullptr}, {"SetDCBrushColor", nullptr, nullptr},
     {"Polygon", nullptr, nullptr},       {"SetBkMode", nullptr, nullptr},
     {"TextOutW", nullptr, nullptr},      {"MoveToEx", nullptr, nullptr},
-    {"LineTo", nullptr, nullptr},
+    {"LineTo", nullptr, nullptr},        {"SetTextColor", nullptr, nullptr},
+    {"GetTextColor", nullptr, nullptr},
 };
 
 template <typename Result, typename... Args>
@@ -263,6 +264,8 @@ inline Recorder::Recorder() {
     SetUpDrawing<4>(&::TextOutW);
     SetUpDrawing<5>(&::MoveToEx);
     SetUpDrawing<6>(&::LineTo);
+    SetUpDrawing<7>(&::SetTextColor);
+    SetUpDrawing<8>(&::GetTextColor);
 
     active = this;
     auto redirect = [this](const char* name, void* real, void* recording) {
