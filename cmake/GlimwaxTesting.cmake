@@ -110,8 +110,8 @@ function(glimwax_gtest_run var name)
 endfunction()
 
 # glimwax_session_test(NAME LABEL label [SIZE WxH | HEADLESS])
-# The test program NAME, a target of this folder, under Wine in a session of its layer's
-# own (glimwax_wine_session, with the copy in this folder's wineprefix) and ended well
+# The test program NAME, a target of this folder, under Wine in a session of its own
+# (glimwax_wine_session, with the copy in this folder's wineprefix-NAME) and ended well
 # inside the test's timeout should it hang, so that the server and the display still go
 # with it; elsewhere run as it is.
 function(glimwax_session_test name)
@@ -121,7 +121,7 @@ function(glimwax_session_test name)
         if(ARG_HEADLESS)
             set(kind HEADLESS)
         endif()
-        glimwax_wine_session(session PREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix ${kind})
+        glimwax_wine_session(session PREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix-${name} ${kind})
         glimwax_gtest_run(run ${name})
         add_test(NAME ${name} COMMAND ${session} --time-limit 300 --
             ${run} ${session_RUN} $<TARGET_FILE:${name}> --gtest_color=no)
