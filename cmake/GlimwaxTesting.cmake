@@ -115,9 +115,9 @@ function(glimwax_gtest_run var name)
 endfunction()
 
 # glimwax_session_test(NAME LABEL label [SIZE WxH | HEADLESS] [DARK_SCHEME])
-# The test program NAME, a target of this folder, under Wine in a session of its layer's
-# own (glimwax_wine_session, with the copy in this folder's wineprefix, or in
-# wineprefix-dark under the dark scheme) and ended well
+# The test program NAME, a target of this folder, under Wine in a session of its own
+# (glimwax_wine_session, with the copy in this folder's wineprefix-NAME; under the dark
+# scheme with DARK_SCHEME) and ended well
 # inside the test's timeout should it hang, so that the server and the display still go
 # with it; elsewhere run as it is.
 function(glimwax_session_test name)
@@ -127,12 +127,10 @@ function(glimwax_session_test name)
         if(ARG_HEADLESS)
             set(kind HEADLESS)
         endif()
-        set(prefix ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
         if(ARG_DARK_SCHEME)
             list(APPEND kind DARK_SCHEME)
-            set(prefix ${prefix}-dark)
         endif()
-        glimwax_wine_session(session PREFIX ${prefix} ${kind})
+        glimwax_wine_session(session PREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix-${name} ${kind})
         glimwax_gtest_run(run ${name})
         add_test(NAME ${name} COMMAND ${session} --time-limit 300 --
             ${run} ${session_RUN} $<TARGET_FILE:${name}> --gtest_color=no)

@@ -3,10 +3,14 @@
 // passes 2^32 ms and starts again from 0 a little while after the program starts: the
 // driver follows glyphs before and after that moment (glyph_tracker.h) and finds the
 // program going on as before.
+//
+// The tick count wraps once in a run, so one watch serves every test here: the first
+// test to run makes it, and each test checks one thing of what it saw.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,19 +24,39 @@ namespace {
 
 constexpr int64_t watchAfterWrap = 7000;
 
-using ClockWrap = GlimwaxTest;
+// What the one watch across the wrap saw.
+struct Watch {
+    std::string failed;  // why it saw nothing to check, if it did not
+    std::vector<GlyphTracker::Change> changes;
+    int closelyTimedChanges = 0;
+    std::vector<Track> tracks;
+    int64_t end = 0;  // the time the watch ended
+    Frame screen;     // the screen as the watch ended, kept for a check that fails
+    // Ended by File > Exit after the watch.
+    bool exitChosen = false, exited = false;
+    DWORD exitCode = 1234;
+};
 
-TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
+// Starts glimwax.exe; releases a Brimto, the glyph with a fan, and two glyphs without,
+// one of them fast enough to move a pixel or more on every tick; follows them until
+// `watchAfterWrap` after the wrap, and ends the program by its menu.
+Watch WatchAcrossTheWrap() {
+    Watch watch;
+    auto fail = [&](const std::string& why) {
+        watch.failed = why;
+        SaveScreen(L"watch-failed");
+        return watch;
+    };
+    Glimwax app;
+    if (!app.Start()) return fail("glimwax.exe did not start, show and paint its window");
     GlyphTracker tracker(app);
     UnwrappedClock& clock = tracker.clock();
     const DWORD first = GetTickCount();
     printf("tick count at start %lu, %lld ms before its wrap\n", first, clockSpan - first);
-    ASSERT_LT(clockSpan - first, 180000)
-        << "the tick count is not near its wrap: the clock shift did not reach this Wine";
+    if (clockSpan - first >= 180000)
+        return fail("the tick count is not near its wrap: the clock shift did not reach this Wine");
 
-    // A Brimto, the glyph with a fan, and two glyphs without, one of them fast enough
-    // to move a pixel or more on every tick. Kinds and speeds are random: a glyph that
-    // is not wanted is removed again.
+    // Kinds and speeds are random: a glyph that is not wanted is removed again.
     RECT client;
     GetClientRect(app.window(), &client);
     const LONG w = client.right, h = client.bottom;
@@ -44,7 +68,9 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
     for (int attempt = 0; attempt < 40 && !(haveFan && without == 2); ++attempt) {
         const POINT at = tracker.FreestOf(spots);
         Track* track = tracker.Release(at, "");
-        ASSERT_NE(track, nullptr) << "no glyph showed after a click at " << at.x << "," << at.y;
+        if (!track)
+            return fail("no glyph showed after a click at " + std::to_string(at.x) + "," +
+                        std::to_string(at.y));
         bool keep = false;
         if (track->fan) {
             keep = !haveFan;
@@ -55,37 +81,66 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
                 keep = true;
             } else {
                 tracker.LookFor(800);
-                const TrackedPosition& from = track->positions.front();
-                const TrackedPosition& to = track->positions.back();
-                const double speed = std::hypot(to.x - from.x, to.y - from.y) * 1000 /
-                                     std::max<int64_t>(1, to.at - from.at);
-                keep = haveFast = speed >= 20;
+                const Motion seen = Between(track->sightings.front(), track->last());
+                keep = haveFast = seen.Speed() >= 20;
             }
             if (keep) track->name = without++ == 0 ? "first" : "second";
         }
-        if (!keep) {
-            ASSERT_TRUE(tracker.RemoveNewest()) << "a right click did not remove the newest glyph";
-        }
+        if (!keep && !tracker.RemoveNewest())
+            return fail("a right click did not remove the newest glyph");
     }
-    ASSERT_TRUE(haveFan && without == 2) << "40 clicks did not release the glyphs wanted";
+    if (!(haveFan && without == 2)) return fail("40 clicks did not release the glyphs wanted");
     for (const Track& track : tracker.tracks())
-        printf("glyph %s released at %.0f,%.0f%s\n", track.name, track.positions.front().x,
-               track.positions.front().y, track.fan ? ", with a fan" : "");
+        printf("glyph %s released at %.0f,%.0f%s\n", track.name, track.sightings.front().x,
+               track.sightings.front().y, track.fan ? ", with a fan" : "");
 
     const int64_t ready = clock.Now();
     printf("glyphs ready %lld ms before the wrap\n", static_cast<long long>(clockSpan - ready));
-    ASSERT_GT(clockSpan - ready, 3000) << "the tick count came too near its wrap before the glyphs "
-                                          "were ready: give the run a longer lead";
+    if (clockSpan - ready <= 3000)
+        return fail(
+            "the tick count came too near its wrap before the glyphs were ready: give "
+            "the run a longer lead");
     while (clock.Now() < clockSpan + watchAfterWrap) tracker.Look();
+    watch.end = clock.Now();
+    watch.screen = CaptureWholeScreen();
 
     // The wrap came while the driver watched.
-    ASSERT_EQ(clock.wrapsSeen().size(), 1u) << "the tick count did not wrap during the watch";
+    if (clock.wrapsSeen().size() != 1)
+        return fail("the tick count did not wrap during the watch (" +
+                    std::to_string(clock.wrapsSeen().size()) + " wraps seen)");
     printf("GetTickCount went from %lu to %lu\n", clock.wrapsSeen()[0].first,
            clock.wrapsSeen()[0].second);
+    watch.changes = tracker.changes();
+    watch.closelyTimedChanges = tracker.closelyTimedChanges();
+    watch.tracks = tracker.tracks();
+
+    // And it ends as it should.
+    watch.exitChosen = app.ChooseMenuItem(0);
+    watch.exited = watch.exitChosen && app.WaitForExit(10000, &watch.exitCode);
+    return watch;
+}
+
+class ClockWrap : public ::testing::Test {
+  protected:
+    static const Watch& Watched() {
+        static const Watch watch = WatchAcrossTheWrap();
+        return watch;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(Watched().failed, "") << "the watch across the wrap saw nothing to check";
+    }
+    void TearDown() override {
+        if (HasFailure()) SaveFrame(Watched().screen, L"at-end-of-watch");
+    }
+};
+
+TEST_F(ClockWrap, TicksComeEvery100MsAcrossTheWrapOfTheTickCount) {
+    const Watch& watch = Watched();
     std::vector<int64_t> intervals;
     int64_t previous = -1;
     printf("picture changes around the wrap, by GetTickCount:");
-    for (const auto& change : tracker.changes()) {
+    for (const auto& change : watch.changes) {
         if (change.at >= clockSpan - 600 && change.at < clockSpan + 600) printf(" %lu", change.raw);
         if (change.at < clockSpan - 1000) continue;
         if (previous >= 0) intervals.push_back(change.at - previous);
@@ -93,38 +148,37 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
     }
     printf("\n");
     // Up to the end of the watch, so that a picture that stops changing counts too.
-    if (previous >= 0) intervals.push_back(clock.Now() - previous);
+    if (previous >= 0) intervals.push_back(watch.end - previous);
     const auto slowest = std::max_element(intervals.begin(), intervals.end());
     ASSERT_NE(slowest, intervals.end()) << "the picture stopped changing before the wrap";
     printf(
         "%zu picture changes from 1 s before the wrap to the end, median %.0f ms apart, "
         "at most %lld; %d of all %zu changes timed within 40 ms\n",
         intervals.size(), Median(intervals), static_cast<long long>(*slowest),
-        tracker.closelyTimedChanges(), tracker.changes().size());
+        watch.closelyTimedChanges, watch.changes.size());
     EXPECT_GE(intervals.size(), 0.6 * (1000 + watchAfterWrap) / program_facts::soonestTick)
         << "too few ticks around the wrap";
     EXPECT_NEAR(Median(intervals), program_facts::soonestTick, 25)
         << "the picture does not change every 100 ms or so";
     EXPECT_LE(*slowest, 500) << "the picture stood still around the wrap";
+}
 
-    // Each glyph goes on along the line it followed before the wrap.
-    for (const Track& track : tracker.tracks()) {
+TEST_F(ClockWrap, GlyphsGoOnAlongTheirLinesAcrossTheWrapOfTheTickCount) {
+    for (const Track& track : Watched().tracks) {
         SCOPED_TRACE(testing::Message() << "glyph " << track.name);
         // A new glyph stands still for its first tick.
-        const int64_t moving = std::max(track.positions.front().at + 300, clockSpan - 8000);
-        const Line before = Fit(track.positions, moving, clockSpan, clockSpan);
-        const Line after = Fit(track.positions, clockSpan, clockSpan + watchAfterWrap, clockSpan);
+        const int64_t moving = std::max(track.sightings.front().time + 300, clockSpan - 8000);
+        const Motion before = Fit(track.sightings, moving, clockSpan, clockSpan);
+        const Motion after = Fit(track.sightings, clockSpan, clockSpan + watchAfterWrap, clockSpan);
         double worst = 0;
-        for (const TrackedPosition& position : track.positions) {
-            if (!position.closelyTimed || position.at < clockSpan) continue;
-            const double t = (position.at - clockSpan) / 1000.0;
-            worst =
-                std::max(worst, std::hypot(position.x - before.XAt(t), position.y - before.YAt(t)));
+        for (const Sighting& seen : track.sightings) {
+            if (!seen.closelyTimed || seen.time < clockSpan) continue;
+            const double t = (seen.time - clockSpan) / 1000.0;
+            worst = std::max(worst, std::hypot(seen.x - before.XAt(t), seen.y - before.YAt(t)));
         }
         printf(
             "glyph %s: before the wrap %d positions over %.1f s, %.2f,%.2f px/s; after it %d "
-            "positions "
-            "over %.1f s",
+            "positions over %.1f s",
             track.name, before.count, before.span, before.vx, before.vy, after.count, after.span);
         if (before.span < 2.0 || after.span < 2.0) {
             printf("\n");
@@ -140,9 +194,11 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
             << "the glyph jumped at the wrap";
         EXPECT_LE(worst, 4.0) << "the glyph left the line it followed before the wrap";
     }
+}
 
-    // The fan turns one step at a time, every 500 ms, before the wrap and after it.
-    const Track& fan = *std::find_if(tracker.tracks().begin(), tracker.tracks().end(),
+TEST_F(ClockWrap, TheFanStepsEvery500MsAcrossTheWrapOfTheTickCount) {
+    const Watch& watch = Watched();
+    const Track& fan = *std::find_if(watch.tracks.begin(), watch.tracks.end(),
                                      [](const Track& track) { return track.fan; });
     std::vector<int64_t> stepIntervals;
     int stepsAfter = 0;
@@ -162,7 +218,7 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
     // after the wrap at which the fan could not be read (the Brimto not found, or its
     // spokes hidden by another glyph or cut by an edge), and the longest stretch of them.
     size_t changesAfter = 0, unreadAfter = 0;
-    for (const auto& change : tracker.changes()) changesAfter += change.at >= clockSpan;
+    for (const auto& change : watch.changes) changesAfter += change.at >= clockSpan;
     int64_t longestUnread = 0, unreadFrom = -1, previousUnread = -1;
     for (const int64_t at : fan.fanUnread) {
         if (at < clockSpan) continue;
@@ -195,9 +251,13 @@ TEST_F(ClockWrap, TicksMotionAndTheFanGoOnAcrossTheWrapOfTheTickCount) {
     for (const int64_t interval : stepIntervals) sum += interval;
     EXPECT_NEAR(sum / stepIntervals.size(), Rays::stepInterval, 60)
         << "the fan does not step every 500 ms";
+}
 
-    // And it ends as it should.
-    ExpectExitByTheMenu();
+TEST_F(ClockWrap, FileExitEndsTheProgramAfterTheWrapOfTheTickCount) {
+    const Watch& watch = Watched();
+    ASSERT_TRUE(watch.exitChosen) << "File > Exit could not be chosen";
+    ASSERT_TRUE(watch.exited) << "glimwax.exe still runs";
+    EXPECT_EQ(watch.exitCode, 0u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using Glyphs = GlimwaxTest;
 
 double Dot(const Motion& a, const Motion& b) {
-    return a.velocityX * b.velocityX + a.velocityY * b.velocityY;
+    return a.vx * b.vx + a.vy * b.vy;
 }
 
 TEST_F(Glyphs, LeftClickReleasesAGlyphAroundTheClickPointWithItsLabelToTheRight) {
@@ -42,7 +42,7 @@ TEST_F(Glyphs, LeftClickReleasesAGlyphAroundTheClickPointWithItsLabelToTheRight)
 // `reversed`) has crossed an edge and is whole again on the other side.
 double SecondsToWrap(POINT at, const Motion& motion, bool reversed, const RECT& client) {
     const double sign = reversed ? -1 : 1;
-    const double velocity[2] = {sign * motion.velocityX, sign * motion.velocityY};
+    const double velocity[2] = {sign * motion.vx, sign * motion.vy};
     const double position[2] = {static_cast<double>(at.x), static_cast<double>(at.y)};
     const double extent[2] = {static_cast<double>(client.right),
                               static_cast<double>(client.bottom)};
@@ -149,7 +149,7 @@ TEST_F(Glyphs, RightClickRemovesTheNewestGlyph) {
         },
         3000);
     ASSERT_TRUE(oneLeft) << found.size() << " glyphs after one right click";
-    const double travel = program_facts::FarthestTravel(GetTickCount() - first.time) + 3;
+    const double travel = program_facts::FarthestTravel(clock.Now() - first.time) + 3;
     EXPECT_LE(Distance(found[0], older), travel) << "the older glyph went, not the newer";
 
     Click(app.ToScreen({500, 550}), Button::right);
@@ -170,11 +170,12 @@ TEST_F(Glyphs, SpaceReversesTheMotionAndTheGlyphComesBack) {
     Sighting turned;
     ASSERT_TRUE(LocateOnly(&turned));
     PressKey(VK_SPACE);
-    const DWORD away = turned.time - out.from.time;  // how long it has been going out
+    // How long it has been going out.
+    const auto away = static_cast<DWORD>(turned.time - out.from.time);
     Motion back;
     ASSERT_TRUE(Measure(away, &back));
-    SCOPED_TRACE(testing::Message() << "out " << out.velocityX << "," << out.velocityY
-                                    << " px/s, back " << back.velocityX << "," << back.velocityY);
+    SCOPED_TRACE(testing::Message() << "out " << out.vx << "," << out.vy << " px/s, back "
+                                    << back.vx << "," << back.vy);
     EXPECT_LT(Dot(out, back), -0.8 * out.Speed() * back.Speed()) << "not the opposite way";
     EXPECT_NEAR(back.Speed(), out.Speed(), 0.25 * out.Speed() + 3);
     EXPECT_LT(Distance(back.to.at, out.from.at), 0.5 * Distance(turned.at, out.from.at))
@@ -193,9 +194,9 @@ TEST_F(Glyphs, EnterGivesANewHeadingAtTheSameSpeed) {
         Pause(250);  // the next tick picks up the key
         Motion after;
         ASSERT_TRUE(Measure(1200, &after));
-        SCOPED_TRACE(testing::Message() << "press " << press << ": before " << before.velocityX
-                                        << "," << before.velocityY << " px/s, after "
-                                        << after.velocityX << "," << after.velocityY);
+        SCOPED_TRACE(testing::Message()
+                     << "press " << press << ": before " << before.vx << "," << before.vy
+                     << " px/s, after " << after.vx << "," << after.vy);
         EXPECT_NEAR(after.Speed(), before.Speed(), 0.25 * before.Speed() + 3);
         const double cosine = Dot(before, after) / (before.Speed() * after.Speed());
         turned = cosine < std::cos(25 * 3.14159265 / 180);

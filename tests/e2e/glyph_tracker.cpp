@@ -34,45 +34,6 @@ LONG Wrap(LONG value, LONG extent) {
 
 }  // namespace
 
-std::int64_t UnwrappedClock::Advance(DWORD reading) {
-    if (reading < last_) wrapsSeen_.push_back({last_, reading});
-    now_ += static_cast<DWORD>(reading - last_);
-    last_ = reading;
-    return now_;
-}
-
-Line Fit(const std::vector<TrackedPosition>& positions, std::int64_t from, std::int64_t to,
-         std::int64_t origin) {
-    std::vector<const TrackedPosition*> used;
-    for (const TrackedPosition& position : positions)
-        if (position.closelyTimed && position.at >= from && position.at < to)
-            used.push_back(&position);
-    Line line;
-    line.count = static_cast<int>(used.size());
-    if (line.count < 2) return line;
-    double st = 0, sx = 0, sy = 0;
-    for (const TrackedPosition* position : used) {
-        st += (position->at - origin) / 1000.0;
-        sx += position->x;
-        sy += position->y;
-    }
-    const double mt = st / line.count, mx = sx / line.count, my = sy / line.count;
-    double tt = 0, tx = 0, ty = 0;
-    for (const TrackedPosition* position : used) {
-        const double t = (position->at - origin) / 1000.0 - mt;
-        tt += t * t;
-        tx += t * (position->x - mx);
-        ty += t * (position->y - my);
-    }
-    line.span = (used.back()->at - used.front()->at) / 1000.0;
-    if (tt <= 0) return line;
-    line.vx = tx / tt;
-    line.vy = ty / tt;
-    line.x0 = mx - line.vx * mt;
-    line.y0 = my - line.vy * mt;
-    return line;
-}
-
 double Median(std::vector<std::int64_t> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -159,11 +120,7 @@ Track* GlyphTracker::Release(POINT at, const char* name) {
                 continue;
             Track track;
             track.name = name;
-            track.last = found;
-            track.lastAt = changes_.back().at;
-            track.x = found.x;
-            track.y = found.y;
-            track.positions.push_back({track.lastAt, track.x, track.y, false});
+            track.sightings.push_back(Seen(found, changes_.back().at));
             track.fan = FanColour(previous_, found, app_.Background(), &track.rayColour);
             tracks_.push_back(track);
             return &tracks_.back();
@@ -180,9 +137,9 @@ bool GlyphTracker::RemoveNewest() {
     while (clock_.Now() - clicked < 3000) {
         std::vector<POINT> others;
         if (!Look(&others)) continue;
-        const double reach = program_facts::FarthestTravel(clock_.Now() - gone.lastAt) + 2;
+        const double reach = program_facts::FarthestTravel(clock_.Now() - gone.last().time) + 2;
         if (std::none_of(others.begin(), others.end(), [&](POINT p) {
-                return WrappedDistance(p, gone.last, width_, height_) <= reach;
+                return WrappedDistance(p, gone.last().at, width_, height_) <= reach;
             }))
             return true;
     }
@@ -195,7 +152,7 @@ POINT GlyphTracker::FreestOf(const std::vector<POINT>& candidates) const {
     for (const POINT at : candidates) {
         double nearest = 1e9;
         for (const Track& track : tracks_)
-            nearest = std::min(nearest, WrappedDistance(at, track.last, width_, height_));
+            nearest = std::min(nearest, WrappedDistance(at, track.last().at, width_, height_));
         if (nearest > bestDistance) {
             bestDistance = nearest;
             best = at;
@@ -217,12 +174,12 @@ void GlyphTracker::Follow(std::int64_t at, std::vector<POINT>* others) {
         // Where it has got to at its velocity so far; until that is known, as far as any
         // glyph goes.
         const Track& track = tracks_[t];
-        const double seconds = (at - track.lastAt) / 1000.0;
-        POINT expected = track.last;
+        const double seconds = (at - track.last().time) / 1000.0;
+        POINT expected = track.last().at;
         double reach = topSpeed * seconds + 4;
         if (track.velocityKnown) {
-            expected = {Wrap(track.last.x + std::lround(track.vx * seconds), width_),
-                        Wrap(track.last.y + std::lround(track.vy * seconds), height_)};
+            expected = {Wrap(expected.x + std::lround(track.recent.vx * seconds), width_),
+                        Wrap(expected.y + std::lround(track.recent.vy * seconds), height_)};
             reach = 4 + 4 * seconds;
         }
         for (std::size_t g = 0; g < found.size(); ++g) {
@@ -246,20 +203,14 @@ void GlyphTracker::Follow(std::int64_t at, std::vector<POINT>* others) {
 }
 
 void GlyphTracker::Move(Track& track, POINT to, std::int64_t at) {
-    // The shorter way round, as the glyph moves a few pixels per tick.
-    track.x += ShorterWayRound(to.x - track.last.x, width_);
-    track.y += ShorterWayRound(to.y - track.last.y, height_);
-    track.last = to;
-    track.lastAt = at;
-    track.positions.push_back({at, track.x, track.y, closelyTimed_});
+    track.sightings.push_back(
+        CarriedOn(track.last(), Seen(to, at, closelyTimed_), width_, height_));
     // A new glyph stands still for its first tick; then a second of motion tells its
     // velocity well enough to tell it from others that cross its way.
-    const std::int64_t moving = track.positions.front().at + 300;
+    const std::int64_t moving = track.sightings.front().time + 300;
     if (at - moving >= 1000) {
-        const Line line = Fit(track.positions, std::max(moving, at - 4000), at + 1, at);
+        track.recent = Fit(track.sightings, std::max(moving, at - 4000), at + 1, at);
         track.velocityKnown = true;
-        track.vx = line.vx;
-        track.vy = line.vy;
     }
     if (!track.fan) return;
     double phase;

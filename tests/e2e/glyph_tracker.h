@@ -13,53 +13,20 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/motion.h"
 
 namespace e2e {
 
-constexpr std::int64_t clockSpan = std::int64_t(1) << 32;  // GetTickCount wraps here
 constexpr double pi = 3.14159265358979323846;
-
-// The tick count as the driver reads it, carried on past 2^32 instead of wrapping.
-class UnwrappedClock {
-  public:
-    UnwrappedClock() : UnwrappedClock(GetTickCount()) {}
-    explicit UnwrappedClock(DWORD first) : last_(first), now_(first) {}
-
-    // Reads GetTickCount, and gives the reading itself in `raw` if asked.
-    std::int64_t Now(DWORD* raw = nullptr) {
-        const DWORD reading = GetTickCount();
-        if (raw) *raw = reading;
-        return Advance(reading);
-    }
-    // The count at `reading`: the last one carried on by the time since, taken modulo
-    // 2^32 as the tick count's own differences are.
-    std::int64_t Advance(DWORD reading);
-    // Pairs of consecutive readings in which the count went back.
-    const std::vector<std::pair<DWORD, DWORD>>& wrapsSeen() const { return wrapsSeen_; }
-
-  private:
-    DWORD last_;
-    std::int64_t now_;
-    std::vector<std::pair<DWORD, DWORD>> wrapsSeen_;
-};
-
-// A position of a glyph and the time of the change of the picture that showed it there.
-struct TrackedPosition {
-    std::int64_t at;
-    double x, y;        // carried on across the edges instead of wrapping
-    bool closelyTimed;  // the change is dated within 40 ms
-};
 
 // A glyph followed from picture to picture.
 struct Track {
     const char* name;
-    POINT last{};
-    std::int64_t lastAt = 0;
-    double x = 0, y = 0;
-    std::vector<TrackedPosition> positions;
-    // Its velocity so far, in pixels per second, once it has moved for a while.
+    std::vector<Sighting> sightings;  // the first one at its release
+    const Sighting& last() const { return sightings.back(); }
+    // Its motion over the last few seconds, once it has moved for a while.
     bool velocityKnown = false;
-    double vx = 0, vy = 0;
+    Motion recent;
     bool fan = false;
     std::uint32_t rayColour = 0;
     // The fan: the angle of its spokes, taken modulo the angle between two of them,
@@ -80,20 +47,6 @@ struct Track {
     // its spokes hidden or cut by an edge. What the tracker missed, not the program.
     std::vector<std::int64_t> fanUnread;
 };
-
-// The straight line a + b t through positions, per axis.
-struct Line {
-    int count = 0;
-    double span = 0;  // seconds between the first and the last position
-    double x0 = 0, vx = 0, y0 = 0, vy = 0;
-    double XAt(double t) const { return x0 + vx * t; }
-    double YAt(double t) const { return y0 + vy * t; }
-};
-
-// By least squares over the closely timed positions in [from, to); t in seconds from
-// `origin`. Fewer than two give a count and nothing else; two at one time, no slope.
-Line Fit(const std::vector<TrackedPosition>& positions, std::int64_t from, std::int64_t to,
-         std::int64_t origin);
 
 // The middle value, the upper one of the two middle values of an even count; 0 for none.
 double Median(std::vector<std::int64_t> values);

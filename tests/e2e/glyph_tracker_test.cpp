@@ -52,56 +52,96 @@ TEST(UnwrappedClock, RecordsTheTwoReadingsAroundAWrap) {
     EXPECT_EQ(clock.wrapsSeen()[0], (std::pair<DWORD, DWORD>(0xFFFFFFF0u, 0x20)));
 }
 
-// Positions along x = 10 + 20 t and y = 300 - 5 t, t in seconds from `start`.
-std::vector<TrackedPosition> AlongALine(std::int64_t start, int count) {
-    std::vector<TrackedPosition> positions;
-    for (int i = 0; i < count; ++i) {
-        const double t = i * 0.1;
-        positions.push_back({start + i * 100, 10 + 20 * t, 300 - 5 * t, true});
-    }
-    return positions;
+// A sighting at `time` whose position, carried on across the edges, is x, y.
+Sighting At(std::int64_t time, double x, double y, bool closelyTimed) {
+    return {{}, time, x, y, closelyTimed};
 }
 
-TEST(Fit, FindsTheLineThroughTheCloselyTimedPositionsInItsSpan) {
-    const std::int64_t start = wrap - 1000;
-    std::vector<TrackedPosition> positions = AlongALine(start, 21);
-    // Far off the line: a position dated loosely, and positions before and after the
-    // span fitted.
-    positions.push_back({start + 550, 500, 500, false});
-    positions.insert(positions.begin(), {start - 100, -400, 900, true});
-    positions.push_back({start + 2100, 900, -400, true});
+// Sightings along x = 10 + 20 t and y = 300 - 5 t, t in seconds from `start`.
+std::vector<Sighting> AlongALine(std::int64_t start, int count) {
+    std::vector<Sighting> sightings;
+    for (int i = 0; i < count; ++i) {
+        const double t = i * 0.1;
+        sightings.push_back(At(start + i * 100, 10 + 20 * t, 300 - 5 * t, true));
+    }
+    return sightings;
+}
 
-    const Line line = Fit(positions, start, start + 2001, start);
+TEST(Fit, FindsTheLineThroughTheCloselyTimedSightingsInItsSpan) {
+    const std::int64_t start = wrap - 1000;
+    std::vector<Sighting> sightings = AlongALine(start, 21);
+    // Far off the line: a sighting dated loosely, and sightings before and after the
+    // span fitted.
+    sightings.push_back(At(start + 550, 500, 500, false));
+    sightings.insert(sightings.begin(), At(start - 100, -400, 900, true));
+    sightings.push_back(At(start + 2100, 900, -400, true));
+
+    const Motion line = Fit(sightings, start, start + 2001, start);
     EXPECT_EQ(line.count, 21);
     EXPECT_DOUBLE_EQ(line.span, 2.0);
+    EXPECT_EQ(line.from.time, start);
+    EXPECT_EQ(line.to.time, start + 2000);
     EXPECT_NEAR(line.vx, 20, 1e-9);
     EXPECT_NEAR(line.vy, -5, 1e-9);
     EXPECT_NEAR(line.x0, 10, 1e-9);
     EXPECT_NEAR(line.y0, 300, 1e-9);
+    EXPECT_NEAR(line.Speed(), std::hypot(20, 5), 1e-9);
     // Seen from another origin, the same line.
-    const Line later = Fit(positions, start, start + 2001, start + 1000);
+    const Motion later = Fit(sightings, start, start + 2001, start + 1000);
     EXPECT_NEAR(later.XAt(-1.0), 10, 1e-9);
     EXPECT_NEAR(later.YAt(1.0), 290, 1e-9);
 }
 
-TEST(Fit, TooFewPositionsOrOnlyOneTimeGiveNoSlope) {
+TEST(Fit, TooFewSightingsOrOnlyOneTimeGiveNoSlope) {
     struct Case {
         const char* name;
-        std::vector<TrackedPosition> positions;
+        std::vector<Sighting> sightings;
         int count;
     };
     const Case cases[] = {
         {"none", {}, 0},
-        {"one", {{1000, 5, 5, true}}, 1},
-        {"one closely timed of two", {{1000, 5, 5, true}, {1100, 9, 9, false}}, 1},
-        {"two at one time", {{1000, 5, 5, true}, {1000, 9, 7, true}}, 2},
+        {"one", {At(1000, 5, 5, true)}, 1},
+        {"one closely timed of two", {At(1000, 5, 5, true), At(1100, 9, 9, false)}, 1},
+        {"two at one time", {At(1000, 5, 5, true), At(1000, 9, 7, true)}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Line line = Fit(c.positions, 0, 5000, 0);
+        const Motion line = Fit(c.sightings, 0, 5000, 0);
         EXPECT_EQ(line.count, c.count);
         EXPECT_EQ(line.vx, 0);
         EXPECT_EQ(line.vy, 0);
+    }
+}
+
+TEST(Motion, FromOneSightingToTheNextGoesTheShorterWayRoundTheEdges) {
+    // A client area of 1000 by 600; the second sighting a second after the first.
+    struct Case {
+        const char* name;
+        POINT first, second;
+        double vx, vy;
+    };
+    const Case cases[] = {
+        {"within the client", {500, 300}, {530, 290}, 30, -10},
+        {"across the right edge", {995, 300}, {15, 310}, 20, 10},
+        {"across the left edge", {5, 300}, {985, 300}, -20, 0},
+        {"across the bottom edge and back over the top", {400, 590}, {410, 8}, 10, 18},
+        {"across the top edge", {400, 4}, {400, 584}, 0, -20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sighting first = Seen(c.first, 5000);
+        const Sighting second = CarriedOn(first, Seen(c.second, 6000), 1000, 600);
+        EXPECT_EQ(second.at.x, c.second.x) << "where it was drawn stays as seen";
+        EXPECT_EQ(second.at.y, c.second.y);
+        EXPECT_DOUBLE_EQ(second.x, c.first.x + c.vx);
+        EXPECT_DOUBLE_EQ(second.y, c.first.y + c.vy);
+        // And the motion between them, however loosely each is timed.
+        const Motion motion = Between(first, second);
+        EXPECT_EQ(motion.count, 2);
+        EXPECT_DOUBLE_EQ(motion.span, 1.0);
+        EXPECT_NEAR(motion.vx, c.vx, 1e-9);
+        EXPECT_NEAR(motion.vy, c.vy, 1e-9);
+        EXPECT_EQ(motion.to.at.x, c.second.x);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "tests/e2e/harness.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "tests/e2e/glyphs.h"
@@ -344,19 +343,15 @@ void ScreenAtFirstFailure::OnTestPartResult(const ::testing::TestPartResult& res
     SaveScreen(L"failed");
 }
 
-double Motion::Speed() const {
-    return std::hypot(velocityX, velocityY);
-}
-
 bool GlimwaxTest::Release(POINT at, Sighting* shown) {
-    const DWORD clicked = GetTickCount();
+    const std::int64_t clicked = clock.Now();
     Click(app.ToScreen(at));
     // Only the neighbourhood of the click is read, which is quick; a moving glyph
     // soon leaves the click point.
     const int reach = 50;
     const bool released = WaitUntil(
         [&] {
-            const double travel = program_facts::FarthestTravel(GetTickCount() - clicked) + 1;
+            const double travel = program_facts::FarthestTravel(clock.Now() - clicked) + 1;
             for (const POINT found : FindGlyphs(app.CaptureAround(at, reach)))
                 if (Distance(found, {reach, reach}) <= travel) return true;
             return false;
@@ -364,34 +359,30 @@ bool GlimwaxTest::Release(POINT at, Sighting* shown) {
         3000);
     // It was at the click point by the tick after the click, and has moved at
     // most at the top speed since.
-    if (released && shown) *shown = {at, clicked};
+    if (released && shown) *shown = Seen(at, clicked);
     return released;
 }
 
 bool GlimwaxTest::LocateOnly(Sighting* seen, DWORD timeoutMs) {
     return WaitUntil(
         [&] {
-            const DWORD now = GetTickCount();
+            const std::int64_t now = clock.Now();
             const std::vector<POINT> found = FindGlyphs(app.CaptureClient());
             if (found.size() != 1) return false;
-            *seen = {found[0], now};
+            *seen = Seen(found[0], now);
             return true;
         },
         timeoutMs);
 }
 
 bool GlimwaxTest::Measure(DWORD ms, Motion* motion) {
-    if (!LocateOnly(&motion->from)) return false;
+    Sighting from, to;
+    if (!LocateOnly(&from)) return false;
     Pause(ms);
-    if (!LocateOnly(&motion->to)) return false;
+    if (!LocateOnly(&to)) return false;
     RECT client;
     GetClientRect(app.window(), &client);
-    // The shorter way round, in case the glyph wrapped meanwhile.
-    const double seconds = (motion->to.time - motion->from.time) / 1000.0;
-    motion->velocityX =
-        ShorterWayRound(motion->to.at.x - motion->from.at.x, client.right) / seconds;
-    motion->velocityY =
-        ShorterWayRound(motion->to.at.y - motion->from.at.y, client.bottom) / seconds;
+    *motion = Between(from, CarriedOn(from, to, client.right, client.bottom));
     return true;
 }
 
@@ -418,16 +409,22 @@ void GlimwaxTest::ExpectExitByTheMenu() {
     EXPECT_EQ(exitCode, 0u);
 }
 
+Frame CaptureWholeScreen() {
+    return CaptureScreen({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+}
+
 void SaveScreen(const std::wstring& suffix) {
-    if (artifactDir.empty()) return;
+    if (!artifactDir.empty()) SaveFrame(CaptureWholeScreen(), suffix);
+}
+
+void SaveFrame(const Frame& shot, const std::wstring& suffix) {
+    if (artifactDir.empty() || shot.pixels.empty()) return;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/') c = '_';  // parameterised tests
     std::wstring path =
         artifactDir + L"\\" + std::wstring(name.begin(), name.end()) + L"-" + suffix + L".bmp";
-    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    const Frame shot = CaptureScreen(screen);
     if (WriteBmp(path, shot.width, shot.height, shot.pixels.data()))
         printf("screenshot: %ls\n", path.c_str());
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/e2e/motion.h"
 #include "tests/support/dib_section.h"
 
 namespace e2e {
@@ -114,22 +115,11 @@ POINT MinimiseBoxOf(HWND window);
 // A point on the caption, away from its buttons.
 POINT CaptionOf(HWND window);
 
-// Where a glyph was seen and when (GetTickCount).
-struct Sighting {
-    POINT at{};
-    DWORD time = 0;
-};
-
-// Two sightings of one glyph, and the velocity between them in pixels per second.
-struct Motion {
-    Sighting from, to;
-    double velocityX = 0, velocityY = 0;
-    double Speed() const;
-};
-
 // The whole screen, as the current test's artifact TEST-SUFFIX.bmp, if there is a folder
-// for them.
+// for them; SaveFrame: a picture of it taken before.
 void SaveScreen(const std::wstring& suffix);
+void SaveFrame(const Frame& screen, const std::wstring& suffix);
+Frame CaptureWholeScreen();
 
 // Keeps the screen at a test's first failure, while the window it failed on still
 // shows: a test goes on after a failed EXPECT and may end the program before its
@@ -153,9 +143,11 @@ class GlimwaxTest : public ::testing::Test {
     // Clicks the client point `at` and waits for a glyph to show whole around it;
     // `shown` gets the click point and the time of the click.
     bool Release(POINT at, Sighting* shown = nullptr);
-    // The only glyph in the client area, once it is drawn whole (not cut by an edge).
+    // The only glyph in the client area, once it is drawn whole (not cut by an edge),
+    // at the time the look that found it began: its picture is as of the tick before.
     bool LocateOnly(Sighting* seen, DWORD timeoutMs = 3000);
-    // The motion of the only glyph over about `ms` milliseconds, edges wrapping.
+    // The motion of the only glyph from one sighting to another about `ms` milliseconds
+    // later, carried on across an edge it wrapped at meanwhile.
     bool Measure(DWORD ms, Motion* motion);
     // Releases a glyph at `at`, alone in the world, that moves at `minSpeed` or
     // faster: speeds are random and may be 0, so slow ones are removed and released
@@ -167,6 +159,7 @@ class GlimwaxTest : public ::testing::Test {
     void ExpectExitByTheMenu();
 
     Glimwax app;
+    UnwrappedClock clock;  // the times of the sightings
 };
 
 }  // namespace e2e

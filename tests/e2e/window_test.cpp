@@ -83,7 +83,7 @@ TEST_F(Window, ShrinkingItFoldsGlyphsBeyondTheNewEdgesBackIntoView) {
                         << " client area, not 2";
     for (int i = 0; i < 2; ++i) {
         const POINT folded{released[i].x % client.right, released[i].y % client.bottom};
-        const double travel = program_facts::FarthestTravel(GetTickCount() - shown[i].time) + 3;
+        const double travel = program_facts::FarthestTravel(clock.Now() - shown[i].time) + 3;
         bool folds = false;
         for (const POINT at : found)
             folds = folds || WrappedDistance(at, folded, client.right, client.bottom) <= travel;

@@ -18,9 +18,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/support/import_table.h"
@@ -116,123 +118,94 @@ class Recorder {
 
 inline Recorder* Recorder::active = nullptr;
 
-// ---- The recording functions: check, then the real call through the address the
-// import table held before.
+// ---- The hooked calls: one table of each call's name, the real function (read from the
+// import table at start-up, before any slot points at us) and the recording function
+// that checks the call and then makes the real one.
 
-struct Reals {
-    decltype(&::CreateCompatibleDC) createCompatibleDC;
-    decltype(&::CreateCompatibleBitmap) createCompatibleBitmap;
-    decltype(&::CreateDIBSection) createDIBSection;
-    decltype(&::CreateSolidBrush) createSolidBrush;
-    decltype(&::SelectObject) selectObject;
-    decltype(&::DeleteObject) deleteObject;
-    decltype(&::DeleteDC) deleteDC;
-    decltype(&::BitBlt) bitBlt;
-    decltype(&::FillRect) fillRect;
-};
-inline Reals reals;
-
-inline HDC WINAPI RecordCreateCompatibleDC(HDC dc) {
-    Recorder::active->Begin("CreateCompatibleDC");
-    Recorder::active->Use(dc);
-    HDC made = reals.createCompatibleDC(dc);
-    Recorder::active->MadeDc("CreateCompatibleDC", made);
-    return made;
-}
-
-inline HBITMAP WINAPI RecordCreateCompatibleBitmap(HDC dc, int width, int height) {
-    Recorder::active->Begin("CreateCompatibleBitmap");
-    Recorder::active->Use(dc);
-    HBITMAP made = reals.createCompatibleBitmap(dc, width, height);
-    Recorder::active->Made("CreateCompatibleBitmap", made);
-    return made;
-}
-
-inline HBITMAP WINAPI RecordCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage,
-                                             void** bits, HANDLE section, DWORD offset) {
-    Recorder::active->Begin("CreateDIBSection");
-    Recorder::active->Use(dc);
-    HBITMAP made = reals.createDIBSection(dc, info, usage, bits, section, offset);
-    Recorder::active->Made("CreateDIBSection", made);
-    return made;
-}
-
-inline HBRUSH WINAPI RecordCreateSolidBrush(COLORREF colour) {
-    Recorder::active->Begin("CreateSolidBrush");
-    HBRUSH made = reals.createSolidBrush(colour);
-    Recorder::active->Made("CreateSolidBrush", made);
-    return made;
-}
-
-inline HGDIOBJ WINAPI RecordSelectObject(HDC dc, HGDIOBJ object) {
-    Recorder::active->Begin("SelectObject");
-    Recorder::active->Use(dc);
-    Recorder::active->Use(object);
-    return reals.selectObject(dc, object);
-}
-
-inline BOOL WINAPI RecordDeleteObject(HGDIOBJ object) {
-    Recorder::active->Begin("DeleteObject");
-    Recorder::active->Deleting(object);
-    return reals.deleteObject(object);
-}
-
-inline BOOL WINAPI RecordDeleteDC(HDC dc) {
-    Recorder::active->Begin("DeleteDC");
-    Recorder::active->DeletingDc(dc);
-    return reals.deleteDC(dc);
-}
-
-inline BOOL WINAPI RecordBitBlt(HDC target, int x, int y, int width, int height, HDC source,
-                                int sourceX, int sourceY, DWORD operation) {
-    Recorder::active->Begin("BitBlt");
-    Recorder::active->Use(target);
-    Recorder::active->Use(source);
-    return reals.bitBlt(target, x, y, width, height, source, sourceX, sourceY, operation);
-}
-
-inline int WINAPI RecordFillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-    Recorder::active->Begin("FillRect");
-    Recorder::active->Use(dc);
-    // A system colour index plus one is no handle.
-    if (reinterpret_cast<ULONG_PTR>(brush) > COLOR_MENUBAR + 1) Recorder::active->Use(brush);
-    return reals.fillRect(dc, rect, brush);
-}
-
-// The drawing calls, which only use their DC: one function each, from one template.
-struct DrawingCall {
+struct Hook {
     const char* name;
+    std::size_t index;  // its place in the table, which its recording function reads
     void* real;
     void* recording;
+    bool deletes;  // hands its handle back to GDI instead of using it
 };
 
-template <typename Result, typename... Args>
-struct Drawing {
-    template <std::size_t index>
-    static Result WINAPI Record(HDC dc, Args... args);
+template <std::size_t index, typename Result, typename... Args>
+Result WINAPI Record(Args... args);
+
+template <std::size_t index, typename Result, typename... Args>
+Hook Hooked(const char* name, Result(WINAPI* real)(Args...), bool deletes = false) {
+    return {name, index, reinterpret_cast<void*>(real),
+            reinterpret_cast<void*>(&Record<index, Result, Args...>), deletes};
+}
+
+constexpr bool deletes = true;
+
+inline const Hook hooks[] = {
+    Hooked<0>("CreateCompatibleDC", &::CreateCompatibleDC),
+    Hooked<1>("CreateCompatibleBitmap", &::CreateCompatibleBitmap),
+    Hooked<2>("CreateDIBSection", &::CreateDIBSection),
+    Hooked<3>("CreateSolidBrush", &::CreateSolidBrush),
+    Hooked<4>("SelectObject", &::SelectObject),
+    Hooked<5>("DeleteObject", &::DeleteObject, deletes),
+    Hooked<6>("DeleteDC", &::DeleteDC, deletes),
+    Hooked<7>("BitBlt", &::BitBlt),
+    Hooked<8>("FillRect", &::FillRect),
+    Hooked<9>("SetDCPenColor", &::SetDCPenColor),
+    Hooked<10>("SetDCBrushColor", &::SetDCBrushColor),
+    Hooked<11>("Polygon", &::Polygon),
+    Hooked<12>("SetBkMode", &::SetBkMode),
+    Hooked<13>("TextOutW", &::TextOutW),
+    Hooked<14>("MoveToEx", &::MoveToEx),
+    Hooked<15>("LineTo", &::LineTo),
+    Hooked<16>("SetTextColor", &::SetTextColor),
+    Hooked<17>("GetTextColor", &::GetTextColor),
 };
 
-inline DrawingCall drawingCalls[] = {
-    {"SetDCPenColor", nullptr, nullptr}, {"SetDCBrushColor", nullptr, nullptr},
-    {"Polygon", nullptr, nullptr},       {"SetBkMode", nullptr, nullptr},
-    {"TextOutW", nullptr, nullptr},      {"MoveToEx", nullptr, nullptr},
-    {"LineTo", nullptr, nullptr},        {"SetTextColor", nullptr, nullptr},
-    {"GetTextColor", nullptr, nullptr},
-};
+// Every handle a call is handed is checked, in argument order, before the real call;
+// what it makes is noted after it. A handle's type says what it is; a file mapping
+// handed to CreateDIBSection has HGDIOBJ's type too, and the paint hands it none.
+template <typename T>
+void Handed(T value) {
+    Recorder& record = *Recorder::active;
+    if constexpr (std::is_same_v<T, HBRUSH>) {
+        // A system colour index plus one is no handle.
+        if (reinterpret_cast<ULONG_PTR>(value) > COLOR_MENUBAR + 1) record.Use(value);
+    } else if constexpr (std::is_same_v<T, HDC> || std::is_same_v<T, HGDIOBJ> ||
+                         std::is_same_v<T, HBITMAP> || std::is_same_v<T, HPEN> ||
+                         std::is_same_v<T, HFONT>) {
+        record.Use(value);
+    }
+}
 
-template <typename Result, typename... Args>
-template <std::size_t index>
-Result WINAPI Drawing<Result, Args...>::Record(HDC dc, Args... args) {
-    Recorder::active->Begin(drawingCalls[index].name);
-    Recorder::active->Use(dc);
-    return reinterpret_cast<Result(WINAPI*)(HDC, Args...)>(drawingCalls[index].real)(dc, args...);
+template <typename T>
+void HandedBack(T value) {
+    if constexpr (std::is_same_v<T, HDC>)
+        Recorder::active->DeletingDc(value);
+    else if constexpr (std::is_same_v<T, HGDIOBJ>)
+        Recorder::active->Deleting(value);
+}
+
+template <typename T>
+void Returned(const char* call, T value) {
+    if constexpr (std::is_same_v<T, HDC>)
+        Recorder::active->MadeDc(call, value);
+    else if constexpr (std::is_same_v<T, HBITMAP> || std::is_same_v<T, HBRUSH> ||
+                       std::is_same_v<T, HPEN> || std::is_same_v<T, HFONT>)
+        Recorder::active->Made(call, value);
 }
 
 template <std::size_t index, typename Result, typename... Args>
-void SetUpDrawing(Result(WINAPI* real)(HDC, Args...)) {
-    drawingCalls[index].real = reinterpret_cast<void*>(real);
-    drawingCalls[index].recording =
-        reinterpret_cast<void*>(&Drawing<Result, Args...>::template Record<index>);
+Result WINAPI Record(Args... args) {
+    const Hook& hook = hooks[index];
+    Recorder::active->Begin(hook.name);
+    if (hook.deletes)
+        (HandedBack(args), ...);
+    else
+        (Handed(args), ...);
+    const Result result = reinterpret_cast<Result(WINAPI*)(Args...)>(hook.real)(args...);
+    Returned(hook.name, result);
+    return result;
 }
 
 // ---- The recorder
@@ -247,60 +220,22 @@ inline Recorder::Recorder() {
     stock_[GetCurrentObject(probe, OBJ_BITMAP)] = "the stock 1 by 1 bitmap";
     DeleteDC(probe);
 
-    // Read from the table now, before the slots point at us.
-    reals = {&::CreateCompatibleDC,
-             &::CreateCompatibleBitmap,
-             &::CreateDIBSection,
-             &::CreateSolidBrush,
-             &::SelectObject,
-             &::DeleteObject,
-             &::DeleteDC,
-             &::BitBlt,
-             &::FillRect};
-    SetUpDrawing<0>(&::SetDCPenColor);
-    SetUpDrawing<1>(&::SetDCBrushColor);
-    SetUpDrawing<2>(&::Polygon);
-    SetUpDrawing<3>(&::SetBkMode);
-    SetUpDrawing<4>(&::TextOutW);
-    SetUpDrawing<5>(&::MoveToEx);
-    SetUpDrawing<6>(&::LineTo);
-    SetUpDrawing<7>(&::SetTextColor);
-    SetUpDrawing<8>(&::GetTextColor);
-
     active = this;
-    auto redirect = [this](const char* name, void* real, void* recording) {
-        redirects_.push_back(std::make_unique<import_table::Redirect>(real, recording));
-        if (!redirects_.back()->found()) notRedirected_.push_back(name);
-    };
-    redirect("CreateCompatibleDC", reinterpret_cast<void*>(reals.createCompatibleDC),
-             reinterpret_cast<void*>(&RecordCreateCompatibleDC));
-    redirect("CreateCompatibleBitmap", reinterpret_cast<void*>(reals.createCompatibleBitmap),
-             reinterpret_cast<void*>(&RecordCreateCompatibleBitmap));
-    redirect("CreateDIBSection", reinterpret_cast<void*>(reals.createDIBSection),
-             reinterpret_cast<void*>(&RecordCreateDIBSection));
-    redirect("CreateSolidBrush", reinterpret_cast<void*>(reals.createSolidBrush),
-             reinterpret_cast<void*>(&RecordCreateSolidBrush));
-    redirect("SelectObject", reinterpret_cast<void*>(reals.selectObject),
-             reinterpret_cast<void*>(&RecordSelectObject));
-    redirect("DeleteObject", reinterpret_cast<void*>(reals.deleteObject),
-             reinterpret_cast<void*>(&RecordDeleteObject));
-    redirect("DeleteDC", reinterpret_cast<void*>(reals.deleteDC),
-             reinterpret_cast<void*>(&RecordDeleteDC));
-    redirect("BitBlt", reinterpret_cast<void*>(reals.bitBlt),
-             reinterpret_cast<void*>(&RecordBitBlt));
-    redirect("FillRect", reinterpret_cast<void*>(reals.fillRect),
-             reinterpret_cast<void*>(&RecordFillRect));
-    for (const DrawingCall& call : drawingCalls) redirect(call.name, call.real, call.recording);
+    for (const Hook& hook : hooks) {
+        redirects_.push_back(std::make_unique<import_table::Redirect>(hook.real, hook.recording));
+        if (!redirects_.back()->found()) notRedirected_.push_back(hook.name);
+    }
 }
 
 inline std::vector<std::string> Recorder::Unrecorded() const {
     std::vector<std::string> unknown = notRedirected_;
     std::vector<std::string> known(std::begin(readingOnly), std::end(readingOnly));
-    for (const char* name :
-         {"CreateCompatibleDC", "CreateCompatibleBitmap", "CreateDIBSection", "CreateSolidBrush",
-          "SelectObject", "DeleteObject", "DeleteDC", "BitBlt"})
-        known.push_back(name);
-    for (const DrawingCall& call : drawingCalls) known.push_back(call.name);
+    for (std::size_t i = 0; i < std::size(hooks); ++i) {
+        known.push_back(hooks[i].name);
+        // Its recording function would make another call's real one.
+        if (hooks[i].index != i)
+            unknown.push_back(std::string(hooks[i].name) + " out of its place");
+    }
     for (const std::string& name : import_table::ImportedNames("gdi32.dll"))
         if (std::find(known.begin(), known.end(), name) == known.end())
             unknown.push_back("gdi32's " + name);

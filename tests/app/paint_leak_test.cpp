@@ -19,8 +19,6 @@
 
 namespace {
 
-// The start-up extent, which the fixture world spreads its glyphs over.
-
 long HeldNow() {
     return gdi_objects::Count(GetCurrentProcess());
 }
@@ -50,25 +48,9 @@ TEST_F(PaintLeakTest, TheCountSeesObjectsMadeAndDeletedHere) {
 
 TEST_F(PaintLeakTest, ThousandsOfPaintsHoldNoMoreObjectsThanTheFirstFew) {
     ASSERT_TRUE(gdi_objects::GdiObjectsCanCount());
-    struct Case {
-        const char* name;
-        int glyphs;
-        RECT client;
-        int paints;
-    };
-    // The big client costs the most (its off-screen bitmap), so most paints are of
-    // the smaller one, which draws the same calls. A full world is every third glyph
-    // a Brimto with its fan, the other five kinds in turn; its glyphs move and its
-    // fans step from tick to tick.
-    const Case cases[] = {
-        {"100 glyphs of every kind, 1000 by 600", 100, {0, 0, surfaceWidth, surfaceHeight}, 600},
-        {"100 glyphs, a client smaller than the world", 100, {0, 0, 320, 200}, 1500},
-        {"100 glyphs, a minimised window (0 by 0)", 100, {0, 0, 0, 0}, 300},
-        {"an empty world", 0, {0, 0, surfaceWidth, surfaceHeight}, 200},
-    };
     constexpr int warmUp = 20;
     constexpr int checkEvery = 250;
-    for (const Case& c : cases) {
+    for (const PaintCase& c : paintCases) {
         SCOPED_TRACE(c.name);
         fixture::BuildWorld(c.glyphs);
         ASSERT_EQ(fixture::CountGlyphs(), c.glyphs);
@@ -79,13 +61,13 @@ TEST_F(PaintLeakTest, ThousandsOfPaintsHoldNoMoreObjectsThanTheFirstFew) {
         }
         GdiFlush();
         const long baseline = HeldNow();
-        for (int paint = 1; paint <= c.paints; ++paint) {
+        for (int paint = 1; paint <= c.leakPaints; ++paint) {
             fixture::Tick();
             // Now and then reversed and scattered, as Space and Enter do.
             if (paint % 97 == 0) spacePressed = 1;
             if (paint % 131 == 0) enterPressed = 1;
             PaintWorld(target, c.client);
-            if (paint % checkEvery == 0 || paint == c.paints) {
+            if (paint % checkEvery == 0 || paint == c.leakPaints) {
                 GdiFlush();
                 const long held = HeldNow();
                 ASSERT_EQ(held, baseline) << "after " << paint << " paints";

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/tick/tick_test_support.h"
+#include "tests/world/tick_test_support.h"
 #include "world/tick_clock.h"
 
 namespace {

@@ -1,9 +1,9 @@
-// A failed allocation ends the program silently: the probe (failure_probe.cpp), a GUI
+// A failed allocation ends the program silently: the probe (allocation_failure_probe.cpp), a GUI
 // program with the program's allocation functions, is started for each request and
 // watched until it ends. Every top-level and message-only window that belongs to it
 // is noted; a message box from the C runtime would be one. The watch itself is checked
 // by a probe that shows a window before its allocation fails. Exit code 7 would say
-// that the probe ended through abort() (failure_probe.cpp).
+// that the probe ended through abort() (allocation_failure_probe.cpp).
 #include <gtest/gtest.h>
 #include <windows.h>
 

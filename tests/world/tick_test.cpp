@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "tests/tick/tick_test_support.h"
+#include "tests/world/tick_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "tests/support/clear_input.h"
 #include "tests/support/world_invariant.h"
-#include "tests/tick/tick_test_support.h"
+#include "tests/world/tick_test_support.h"
 
 namespace {
 

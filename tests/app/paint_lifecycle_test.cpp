@@ -28,20 +28,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 class PaintLifecycle : public PaintTarget {};
 
 TEST_F(PaintLifecycle, EveryObjectOfThePaintIsDeletedOnceUnselectedAndNothingElse) {
-    struct Case {
-        const char* name;
-        int glyphs;
-        RECT client;
-    };
-    // A full world is every third glyph a Brimto with its fan, the other kinds in turn.
-    const Case cases[] = {
-        {"100 glyphs of every kind, 1000 by 600", 100, {0, 0, surfaceWidth, surfaceHeight}},
-        {"100 glyphs, a client smaller than the world", 100, {0, 0, 320, 200}},
-        {"100 glyphs, a minimised window (0 by 0)", 100, {0, 0, 0, 0}},
-        {"an empty world", 0, {0, 0, surfaceWidth, surfaceHeight}},
-    };
     constexpr int paints = 3;
-    for (const Case& c : cases) {
+    for (const PaintCase& c : paintCases) {
         SCOPED_TRACE(c.name);
         fixture::BuildWorld(c.glyphs);
         std::vector<std::string> faults;

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "tests/tick/tick_test_support.h"
+#include "tests/world/tick_test_support.h"
 
 namespace {
 bool failNextAllocation = false;
