@@ -2,6 +2,7 @@
 // edge, from its outline, and the waits that find a glyph by its fill colour.
 import assert from 'node:assert/strict';
 
+import { distinct, findSeed } from './draws.mjs';
 import { around, sameColour, white } from './pixels.mjs';
 
 // Offsets from a glyph's position, each at least 2 px from any edge of the outline (so
@@ -39,6 +40,19 @@ export const shapes = {
     edge: [[-10, 0], [0, -10], [10, -4], [0, 2], [-6, 6], [-8, 10]],
   },
 };
+
+// A seed whose first release moves (30 px/s or more) in a colour of its own, and whose
+// second is drawn in another: a glyph to watch while the world is held, and the one the
+// click after the hold must release, with nothing drawn between (a click taken while the
+// world was held, or a scatter, would have drawn it, or a heading, first).
+let heldSeed = null;
+export function watchedSeed() {
+  heldSeed ??= findSeed((w) => {
+    const [moving, next] = [w.release(0, 0), w.release(0, 0)];
+    return moving.speed >= 30 && distinct(moving.fill) && distinct(next.fill, [moving.fill]);
+  });
+  return heldSeed;
+}
 
 // Black ink, anti-aliased or not: a pixel nearer black than the window's white.
 export const isInk = (pixel) => pixel[0] + pixel[1] + pixel[2] < 3 * 128;
