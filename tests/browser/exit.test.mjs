@@ -50,13 +50,17 @@ pageTest('File > Exit ends the program: no further tick or paint, and the page s
   // The last picture stays as it was: the moving glyph would change it at any tick, and
   // a paint of the hidden canvas would size its backing store to nothing. Keys, presses
   // and a new window size reach nothing.
+  // Watched from the last input on, which may be long in coming (a resize in WebKitGTK
+  // waits for the window), for what each of them might have set off.
   const last = await backingStore(glimwax);
-  const until = Date.now() + 800;
   await glimwax.press('Enter');
   await glimwax.press('Alt+Slash');
   await glimwax.clickPage(400, 300);
   await glimwax.resize(700, 500);
-  while (Date.now() < until) assert.deepEqual(await backingStore(glimwax), last, 'the canvas changed after Exit');
+  assert.deepEqual(await backingStore(glimwax), last, 'the canvas changed after Exit, by the inputs');
+  await glimwax.expectUnchanged(() => backingStore(glimwax), 800, (first, now, n) => {
+    assert.deepEqual(now, last, `the canvas changed after Exit (reading ${n} after the inputs)`);
+  }, 'the program had ended');
   assert.equal(await glimwax.element(`${ids.aboutBox}[open]`), null, 'Alt+/ opened the About box after Exit');
 
   await glimwax.reload();

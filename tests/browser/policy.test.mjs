@@ -86,7 +86,7 @@ pageTest('the page runs under its policy without one violation', { seed: moving 
   // One Escape closes the menu, a second leaves the menu bar, which lets the world go on.
   await glimwax.press('Escape');
   await glimwax.press('Escape');
-  await glimwax.waitUntil((canvas) => document.activeElement === document.querySelector(canvas), ids.canvas, 'the focus back on the canvas after two Escapes');
+  await glimwax.waitForFocus(ids.canvas, 'the focus back on the canvas after two Escapes');
   await glimwax.resize(640, 480);
   await glimwax.waitForChanges(3);
   assert.deepEqual(await violationsOf(glimwax), []);
