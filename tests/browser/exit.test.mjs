@@ -14,11 +14,11 @@ const moving = findSeed((w) => {
   return g.speed >= 30 && distinct(g.fill);
 });
 
-// The canvas's backing store as it is, shown or not.
+// The canvas's backing store as it is, shown or not, emptied or not.
 const backingStore = (glimwax) =>
   glimwax.evaluate((selector) => {
     const canvas = document.querySelector(selector);
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = canvas.width && canvas.height ? canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data : [];
     let sum = 0;
     for (let i = 0; i < data.length; i += 1) sum = (sum * 31 + data[i]) >>> 0;
     return { width: canvas.width, height: canvas.height, sum };
