@@ -347,7 +347,7 @@ export class Glimwax {
       browserState: { need: 'browserState' },
     };
     for (const [verb, { as = verb, need = null }] of Object.entries(verbs)) {
-      Glimwax.prototype[verb] = function (...args) {
+      Glimwax.prototype[verb] = async function (...args) {
         if (need) this.#need(need);
         return this.session[as](...args);
       };
