@@ -82,7 +82,7 @@ pageTest('the page runs under its policy without one violation', { seed: moving 
   await glimwax.press('Alt+Slash');
   await glimwax.waitFor(`${ids.aboutBox}[open]`);
   await glimwax.clickOn(ids.aboutOk);
-  await glimwax.clickOn(ids.fileMenu);
+  await glimwax.openMenu('File');
   // One Escape closes the menu, a second leaves the menu bar, which lets the world go on.
   await glimwax.press('Escape');
   await glimwax.press('Escape');

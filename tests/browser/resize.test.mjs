@@ -22,8 +22,7 @@ const holds = {
   'the world ticking': { hold: async () => {}, held: async () => true },
   'a menu open': {
     hold: async (glimwax) => {
-      await glimwax.clickOn(ids.fileMenu);
-      await glimwax.waitFor(ids.fileItems);
+      await glimwax.openMenu('File');
     },
     held: (glimwax) => glimwax.isShown(ids.fileItems),
   },
