@@ -8,6 +8,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { programStarted } from '../../tests/browser/support/started.mjs';
 import { sleep, sourceDir, toEnd } from './common.mjs';
 
 export const engineNames = ['chromium', 'firefox', 'webkit'];
@@ -60,9 +61,10 @@ export async function waitFor(page, fn, arg, what, timeout = 60000) {
   }
 }
 
-// Waits until the program has painted and takes input.
+// Waits until the program has started, as the browser tests take it: its first paint
+// covers the canvas.
 export async function waitForStart(page) {
-  await waitFor(page, () => typeof Module !== 'undefined' && Module.started === true, null, 'the program\'s start');
+  await waitFor(page, programStarted, '#canvas', 'the program\'s start');
 }
 
 // n left clicks spread over the canvas, each in a tick of its own.

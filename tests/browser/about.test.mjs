@@ -1,18 +1,18 @@
 // The About box, opened by Help > About ..., Alt+? and Alt+/, and closed by OK, Enter,
 // Escape and its close box: it opens over the canvas's top-left corner with the focus on
 // OK; while it is open the world stands still and a click on the canvas releases
-// nothing; the first tick afterwards carries the whole time. An open menu holds the world
-// still the same way.
+// nothing; the first tick afterwards carries the whole time; closed, it gives the focus
+// to the canvas whatever had it before. An open menu holds the world still the same way.
 import assert from 'node:assert/strict';
 
-import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
+import { ExpectedWorld } from './support/draws.mjs';
 import { ids, pageTest } from './support/glimwax.mjs';
-import { angleBetween, follow, motionOf, waitForGlyph } from './support/glyphs.mjs';
+import { angleBetween, follow, motionOf, waitForGlyph, watchedSeed } from './support/glyphs.mjs';
 import { around, contrast } from './support/pixels.mjs';
 
 const openers = {
   'Help > About ...': async (glimwax) => {
-    await glimwax.clickOn(ids.helpMenu);
+    await glimwax.openMenu('Help');
     await glimwax.clickOn(ids.about);
   },
   // On a US keyboard "?" is Shift with the "/" key.
@@ -29,20 +29,7 @@ const closers = {
 
 // A moving glyph to watch, and the colour of the release after it, which a click while
 // the box is open must not draw.
-const seed = findSeed((w) => {
-  const [moving, next] = [w.release(0, 0), w.release(0, 0)];
-  return moving.speed >= 30 && distinct(moving.fill) && distinct(next.fill, [moving.fill]);
-});
-
-// Watches the glyph for stillMs, and for three pictures at least however slowly a busy
-// machine gives them: the picture must not change at all.
-async function expectStill(glimwax, stillMs, what) {
-  const first = await glimwax.picture();
-  const until = Date.now() + stillMs;
-  for (let pictures = 0; pictures < 3 || Date.now() < until; pictures += 1) {
-    assert.ok((await glimwax.picture()).equals(first), `the picture changed while ${what}`);
-  }
-}
+const seed = watchedSeed();
 
 // Releases the moving glyph and runs the hold: something that stops the world, calls
 // held() once it has, and lets it go again. Checks that the glyph stood where held()
@@ -92,38 +79,57 @@ for (const [opener, open] of Object.entries(openers)) {
         await held();
         const [dialog, canvas] = [await glimwax.boxOf(ids.aboutBox), await glimwax.canvasBox()];
         assert.ok(Math.abs(dialog.x - canvas.x) <= 1 && Math.abs(dialog.y - canvas.y) <= 1, `the box opens at (${dialog.x}, ${dialog.y}), not at the canvas's corner (${canvas.x}, ${canvas.y})`);
-        assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'about-ok', 'OK does not have the focus');
+        assert.equal(await glimwax.focused(), 'about-ok', 'OK does not have the focus');
 
         // A click on the canvas beside the box releases nothing, now or later.
         await glimwax.clickPage(canvas.x + 700, canvas.y + 400);
-        await expectStill(glimwax, 600, `the About box was open (${opener})`);
+        await glimwax.expectStill(600, `the About box was open (${opener})`);
         assert.equal((await glimwax.picture()).locate(next.fill, around(700, 400, 30)), null);
 
         await close(glimwax);
         await glimwax.waitFor(`${ids.aboutBox}:not([open])`, 'attached');
-        assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'canvas', 'the focus did not go back to the canvas');
+        assert.equal(await glimwax.focused(), 'canvas', 'the focus did not go back to the canvas');
       });
     });
   }
 }
 
+// The box gives the focus to the canvas when it closes also when the focus was nowhere
+// (on the page's body) as it opened, where a browser's own return of the focus would
+// leave it there.
+for (const [closer, close] of Object.entries(closers)) {
+  pageTest(`opened with the focus on no control and closed by ${closer}, the About box leaves the focus on the canvas`, async (glimwax) => {
+    await glimwax.evaluate(() => document.activeElement?.blur());
+    assert.equal(await glimwax.focused(), 'body');
+    await glimwax.press('Alt+/');
+    await glimwax.waitFor(`${ids.aboutBox}[open]`);
+    assert.equal(await glimwax.focused(), 'about-ok', 'OK does not have the focus');
+    await close(glimwax);
+    await glimwax.waitFor(`${ids.aboutBox}:not([open])`, 'attached');
+    assert.equal(await glimwax.hasFocusWithin(ids.aboutBox), false, 'the focus stayed in the closed About box');
+    assert.equal(await glimwax.focused(), 'canvas', 'the focus did not go to the canvas');
+    // And keys reach the program again: Alt+/ opens the box once more.
+    await glimwax.press('Alt+/');
+    await glimwax.waitFor(`${ids.aboutBox}[open]`);
+  });
+}
+
 // The drop-downs: a press beside an open one only closes it; Escape closes it and a
 // second Escape leaves the menu bar, as on Windows.
 const menus = [
-  { menu: 'Help', title: ids.helpMenu, items: ids.helpItems, close: (glimwax) => glimwax.click(500, 400), by: 'a press on the canvas' },
-  { menu: 'File', title: ids.fileMenu, items: ids.fileItems, close: async (glimwax) => {
+  { menu: 'Help', items: ids.helpItems, close: (glimwax) => glimwax.click(500, 400), by: 'a press on the canvas' },
+  { menu: 'File', items: ids.fileItems, close: async (glimwax) => {
     await glimwax.press('Escape');
     await glimwax.press('Escape');
   }, by: 'Escape twice' },
 ];
 
-for (const { menu, title, items, close, by } of menus) {
+for (const { menu, items, close, by } of menus) {
   pageTest(`an open ${menu} menu holds the world still; ${by} only closes it`, { seed }, async (glimwax) => {
     await expectHeldStill(glimwax, async (held) => {
-      await glimwax.clickOn(title);
-      await glimwax.waitFor(`${items}:not([hidden])`);
+      await glimwax.openMenu(menu);
       await held();
-      await expectStill(glimwax, 600, `the ${menu} menu was open`);
+      await glimwax.expectStill(600, `the ${menu} menu was open`);
       await close(glimwax);
       await glimwax.waitFor(`${items}[hidden]`, 'attached');
     });
@@ -153,7 +159,7 @@ pageTest('a hidden page paints nothing and asks for no timer; shown again, the g
     await held();
     await glimwax.setPageHidden(true);
     const quiet = await glimwax.waitForNoTimers('the page\'s timers to stop once it was hidden');
-    await expectStill(glimwax, 1000, 'the page was hidden');
+    await glimwax.expectStill(1000, 'the page was hidden');
     const asked = (await glimwax.timerLog()).calls.filter((call) => call.at > quiet.now);
     assert.deepEqual(asked, [], 'the hidden page asked for timers');
     await glimwax.setPageHidden(false);

@@ -54,8 +54,7 @@ const states = {
     await glimwax.press('ArrowDown');
   },
   'with the Help menu open by a click': async (glimwax) => {
-    await glimwax.clickOn(ids.helpMenu);
-    await glimwax.waitFor(ids.helpItems);
+    await glimwax.openMenu('Help');
   },
   'with the About box open': async (glimwax) => {
     await glimwax.clickOn(ids.helpMenu);

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { ids, pageTest, sourceDir } from './support/glimwax.mjs';
+import { ids, pageTest, poll, sourceDir } from './support/glimwax.mjs';
 import { waitForGlyph } from './support/glyphs.mjs';
 import { readResources } from './support/resources.mjs';
 
@@ -30,11 +30,11 @@ const cannotRun = [
 for (const { name, options, says, provoked } of cannotRun) {
   pageTest(`${name}, the page says why the program cannot run and what to use instead`, options, async (glimwax) => {
     // The one line, once the page has settled on it (the start fails asynchronously).
-    let lines = await glimwax.shownLines();
-    for (const deadline = Date.now() + 10000; !(lines.length === 1 && lines[0].length > 40); lines = await glimwax.shownLines()) {
-      if (Date.now() > deadline) assert.fail(`the page shows ${JSON.stringify(lines)}, not one line saying why it cannot run`);
-      await new Promise((resolved) => setTimeout(resolved, 20));
-    }
+    let lines;
+    await poll('one line saying why the program cannot run', 10000, async () => {
+      lines = await glimwax.shownLines();
+      return lines.length === 1 && lines[0].length > 40;
+    }, { then: () => `the page shows ${JSON.stringify(lines)}` });
     assert.ok(lines[0].startsWith(title), `"${lines[0]}" does not name ${title}`);
     for (const word of says) assert.match(lines[0], word);
     for (const selector of [ids.menubar, ids.canvas]) assert.equal(await glimwax.isShown(selector), false, `${selector} shows over the message`);

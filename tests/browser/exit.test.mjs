@@ -14,11 +14,11 @@ const moving = findSeed((w) => {
   return g.speed >= 30 && distinct(g.fill);
 });
 
-// The canvas's backing store as it is, shown or not.
+// The canvas's backing store as it is, shown or not, emptied or not.
 const backingStore = (glimwax) =>
   glimwax.evaluate((selector) => {
     const canvas = document.querySelector(selector);
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = canvas.width && canvas.height ? canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data : [];
     let sum = 0;
     for (let i = 0; i < data.length; i += 1) sum = (sum * 31 + data[i]) >>> 0;
     return { width: canvas.width, height: canvas.height, sum };
@@ -50,13 +50,17 @@ pageTest('File > Exit ends the program: no further tick or paint, and the page s
   // The last picture stays as it was: the moving glyph would change it at any tick, and
   // a paint of the hidden canvas would size its backing store to nothing. Keys, presses
   // and a new window size reach nothing.
+  // Watched from the last input on, which may be long in coming (a resize in WebKitGTK
+  // waits for the window), for what each of them might have set off.
   const last = await backingStore(glimwax);
-  const until = Date.now() + 800;
   await glimwax.press('Enter');
   await glimwax.press('Alt+Slash');
   await glimwax.clickPage(400, 300);
   await glimwax.resize(700, 500);
-  while (Date.now() < until) assert.deepEqual(await backingStore(glimwax), last, 'the canvas changed after Exit');
+  assert.deepEqual(await backingStore(glimwax), last, 'the canvas changed after Exit, by the inputs');
+  await glimwax.expectUnchanged(() => backingStore(glimwax), 800, (first, now, n) => {
+    assert.deepEqual(now, last, `the canvas changed after Exit (reading ${n} after the inputs)`);
+  }, 'the program had ended');
   assert.equal(await glimwax.element(`${ids.aboutBox}[open]`), null, 'Alt+/ opened the About box after Exit');
 
   await glimwax.reload();

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { ids, pageTest, patience } from './support/glimwax.mjs';
+import { ids, pageTest, patience, poll } from './support/glimwax.mjs';
 import { angleBetween, expectGlyph, waitForGlyph } from './support/glyphs.mjs';
 
 const viewport = { width: 1200, height: 720 };
@@ -15,14 +15,11 @@ const viewport = { width: 1200, height: 720 };
 async function watch(glimwax, fill, seen, what, box = null) {
   const samples = [];
   const times = [];
-  const deadline = Date.now() + patience;
-  for (;;) {
+  return poll(what, patience, async () => {
     samples.push((await glimwax.picture(box)).locate(fill, box));
     times.push(Date.now());
-    const verdict = seen(samples, times);
-    if (verdict) return verdict;
-    assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what}; seen: ${JSON.stringify(samples.map((s) => s && [Math.round(s.x), Math.round(s.y)]))}`);
-  }
+    return seen(samples, times);
+  }, { interval: 0, then: () => `seen: ${JSON.stringify(samples.map((s) => s && [Math.round(s.x), Math.round(s.y)]))}` });
 }
 
 // Each edge: the heading that crosses it, the axis, where to release, and what crossing

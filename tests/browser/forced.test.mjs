@@ -179,7 +179,7 @@ for (const theme of ['dark', 'light']) {
     await expectSystem(ids.helpMenu, 'the Help title');
     for (const { what, selector, reach } of focusable) {
       for (const key of reach) await glimwax.press(key);
-      await glimwax.waitUntil((selector) => document.activeElement === document.querySelector(selector), selector, `${what} to have the focus`);
+      await glimwax.waitForFocus(selector, `${what} to have the focus`);
       const looks = await expectSystem(selector, what);
       assert.equal(await glimwax.focusRing(selector), true, `${what} shows no focus ring`);
       assert.ok(looks.outline.width >= 1, `${what}: the focus ring is ${looks.outline.width} px`);
@@ -193,7 +193,7 @@ for (const theme of ['dark', 'light']) {
         await glimwax.press('Escape');
         await glimwax.press('Escape');
       }
-      await glimwax.waitUntil((selector) => document.activeElement === document.querySelector(selector), ids.canvas, 'the focus back on the canvas');
+      await glimwax.waitForFocus(ids.canvas, 'the focus back on the canvas');
     }
   });
 }

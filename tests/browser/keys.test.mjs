@@ -33,7 +33,7 @@ const spaces = [
 
 for (const { what, press } of spaces) {
   pageTest(`the canvas has the focus from load; ${what} turns the glyphs round and scrolls nothing`, { seed: findSeed((w) => fast(w.release(0, 0))) }, async (glimwax) => {
-    assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'canvas', 'the canvas does not have the focus');
+    assert.equal(await glimwax.focused(), 'canvas', 'the canvas does not have the focus');
     const world = new ExpectedWorld(glimwax.seed);
     const glyph = world.release(500, 320);
     await glimwax.evaluate(() => {
@@ -197,6 +197,6 @@ for (const { keys: presses, scatters, what } of keys) {
       for (const key of presses) await (typeof key === 'string' ? glimwax.press(key) : glimwax.pressAs(key));
     });
     assert.equal(counted.scatters, scatters);
-    assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'canvas', 'the keys took the focus off the canvas');
+    assert.equal(await glimwax.focused(), 'canvas', 'the keys took the focus off the canvas');
   });
 }

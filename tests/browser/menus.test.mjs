@@ -1,15 +1,17 @@
 // The menus by keyboard, as on Windows: F10 and Alt alone take the menu bar, Alt with a
-// title's underlined letter opens its menu; the arrows move between titles and items,
-// Enter and a letter choose, Escape backs out one step at a time; the focus leaving the
-// bar closes it; the world stands still while the bar has the focus. Accelerators and
+// title's underlined letter opens its menu, and a menu opened by a click goes on by
+// keyboard; the arrows move between titles and items (wrapping), Home and End take the
+// first and the last, Enter and a letter choose, Escape backs out one step at a time; the
+// menu items are no Tab stops; the focus leaving the bar closes it; the world stands
+// still while the bar has the focus. Accelerators and
 // letters are known by the key's place too, where a layout or a Mac's Option types
 // another character. Every state is read as a screen reader reads it (aria-expanded,
 // the title in the tab order, the menu shown, the focus).
 import assert from 'node:assert/strict';
 
-import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
+import { ExpectedWorld } from './support/draws.mjs';
 import { ids, pageTest } from './support/glimwax.mjs';
-import { angleBetween, follow, motionOf, waitForGlyph } from './support/glyphs.mjs';
+import { angleBetween, follow, motionOf, waitForGlyph, watchedSeed } from './support/glyphs.mjs';
 
 // The states of the bar a key leads to: the focus, the menu shown, the title in the tab
 // order (which is also the one highlighted), and which title says it is expanded.
@@ -38,18 +40,47 @@ async function walk(glimwax, steps) {
   }
 }
 
-const openings = [
+// What a chosen item does: About opens the About box, Exit ends the program; either
+// way with the focus on what it shows, and no menu left open.
+async function expectChosen(glimwax, chosen) {
+  if (chosen === 'about') {
+    await glimwax.waitFor(`${ids.aboutBox}[open]`, 'shown', { timeout: 5000 });
+    assert.equal(await glimwax.focused(), 'about-ok');
+  } else {
+    await glimwax.waitFor(ids.ended, 'shown', { timeout: 5000 });
+    assert.equal(await glimwax.focused(), 'ended', 'the end does not have the focus');
+  }
+  assert.deepEqual((await glimwax.menus()).shown, [], 'a menu stayed open after the choice');
+}
+
+// Each walk starts at the canvas, or in a menu opened by a click on its title (click),
+// and ends in its last state, or with Enter on an item (chosen).
+const walks = [
   { by: 'F10', steps: [['F10', bar('menu-file')]] },
   { by: 'Alt pressed and let go alone', steps: [['Alt', bar('menu-file')]] },
   { by: 'Alt with File\'s letter', steps: [['Alt+f', inMenu('command-exit', 'menu-file')]] },
   { by: 'Alt with Help\'s letter', steps: [['Alt+h', inMenu('command-about', 'menu-help')]] },
   { by: 'F10 and again F10', steps: [['F10', bar('menu-file')], ['F10', atCanvas]] },
   { by: 'Alt and again Alt', steps: [['Alt', bar('menu-file')], ['Alt', atCanvas]] },
+  { by: 'F10, then End and Home on the titles', steps: [['F10', bar('menu-file')], ['End', bar('menu-help')], ['End', bar('menu-help')], ['Home', bar('menu-file')], ['Home', bar('menu-file')], ['ArrowLeft', bar('menu-help')], ['Home', bar('menu-file')]] },
+  { by: 'Help opened by a click, Down, Down, Right, Left, Enter', click: 'Help', steps: [['ArrowDown', inMenu('command-about', 'menu-help')], ['ArrowDown', inMenu('command-about', 'menu-help')], ['ArrowRight', inMenu('command-exit', 'menu-file')], ['ArrowLeft', inMenu('command-about', 'menu-help')]], chosen: 'about' },
+  { by: 'Help opened by a click, Up, Enter', click: 'Help', steps: [['ArrowUp', inMenu('command-about', 'menu-help')]], chosen: 'about' },
+  { by: 'File opened by a click, Left, Right, Enter', click: 'File', steps: [['ArrowLeft', inMenu('command-about', 'menu-help')], ['ArrowRight', inMenu('command-exit', 'menu-file')]], chosen: 'ended' },
 ];
 
-for (const { by, steps } of openings) {
+for (const { by, click, steps, chosen } of walks) {
   pageTest(`the menu bar by keyboard: ${by}`, async (glimwax) => {
+    if (click) {
+      await glimwax.openMenu(click);
+      const title = `menu-${click.toLowerCase()}`;
+      assert.deepEqual(await stateOf(glimwax), inMenu(`${title}-items`, title), 'the open menu does not have the focus');
+    }
     await walk(glimwax, steps);
+    if (click) assert.deepEqual(await glimwax.evaluate(() => [...document.querySelectorAll('[role=menuitem]:not([aria-haspopup])')].map((item) => item.tabIndex)), [-1, -1], 'menu items are Tab stops');
+    if (chosen) {
+      await glimwax.press('Enter');
+      await expectChosen(glimwax, chosen);
+    }
   });
 }
 
@@ -62,6 +93,8 @@ pageTest('in the menu bar the arrows move between titles, Down and Enter open, E
     ['ArrowDown', inMenu('command-about', 'menu-help')],
     ['ArrowDown', inMenu('command-about', 'menu-help')],
     ['ArrowUp', inMenu('command-about', 'menu-help')],
+    ['End', inMenu('command-about', 'menu-help')],
+    ['Home', inMenu('command-about', 'menu-help')],
     ['ArrowRight', inMenu('command-exit', 'menu-file')],
     ['ArrowLeft', inMenu('command-about', 'menu-help')],
     ['ArrowLeft', inMenu('command-exit', 'menu-file')],
@@ -84,40 +117,23 @@ pageTest('the focus leaving the menus closes them: Tab out of an open menu', asy
 // A letter in an open menu chooses the item it underlines, as Enter chooses the item
 // with the focus.
 const choices = [
-  { keys: ['Alt+h', 'a'], about: true, what: 'Alt+H, then About\'s letter' },
-  { keys: ['F10', 'ArrowRight', 'Enter', 'Enter'], about: true, what: 'F10, Right, Enter, Enter' },
-  { keys: ['Alt+h', 'Space'], about: true, what: 'Alt+H, then Space' },
-  { keys: ['Alt+f', 'x'], ended: true, what: 'Alt+F, then Exit\'s letter' },
-  { keys: ['Alt', 'Enter', 'Enter'], ended: true, what: 'Alt, Enter, Enter' },
+  { keys: ['Alt+h', 'a'], chosen: 'about', what: 'Alt+H, then About\'s letter' },
+  { keys: ['F10', 'ArrowRight', 'Enter', 'Enter'], chosen: 'about', what: 'F10, Right, Enter, Enter' },
+  { keys: ['Alt+h', 'Space'], chosen: 'about', what: 'Alt+H, then Space' },
+  { keys: ['Alt+f', 'x'], chosen: 'ended', what: 'Alt+F, then Exit\'s letter' },
+  { keys: ['Alt', 'Enter', 'Enter'], chosen: 'ended', what: 'Alt, Enter, Enter' },
 ];
 
-for (const { keys, about, ended, what } of choices) {
+for (const { keys, chosen, what } of choices) {
   pageTest(`a menu item chosen by keyboard: ${what}`, async (glimwax) => {
     for (const key of keys) await glimwax.press(key);
-    if (about) {
-      await glimwax.waitFor(`${ids.aboutBox}[open]`, 'shown', { timeout: 5000 });
-      assert.equal(await glimwax.focused(), 'about-ok');
-    }
-    if (ended) {
-      await glimwax.waitFor(ids.ended, 'shown', { timeout: 5000 });
-      assert.equal(await glimwax.focused(), 'ended', 'the end does not have the focus');
-    }
-    assert.deepEqual((await glimwax.menus()).shown, [], 'a menu stayed open after the choice');
+    await expectChosen(glimwax, chosen);
   });
 }
 
 // A moving glyph, and the colour of the glyph released after it with nothing drawn
 // between: a scatter (Enter) would draw a heading first.
-const seed = findSeed((w) => {
-  const [moving, next] = [w.release(0, 0), w.release(0, 0)];
-  return moving.speed >= 30 && distinct(moving.fill) && distinct(next.fill, [moving.fill]);
-});
-
-async function expectStill(glimwax, ms, what) {
-  const first = await glimwax.picture();
-  const until = Date.now() + ms;
-  while (Date.now() < until) assert.ok((await glimwax.picture()).equals(first), `the picture changed while ${what}`);
-}
+const seed = watchedSeed();
 
 pageTest('the world stands still while the menu bar has the focus, and Space and Enter there latch nothing', { seed }, async (glimwax) => {
   const world = new ExpectedWorld(seed);
@@ -128,9 +144,9 @@ pageTest('the world stands still while the menu bar has the focus, and Space and
   const before = motionOf(await follow(glimwax, glyph.fill, 600, start));
 
   await glimwax.press('F10');
-  await expectStill(glimwax, 500, 'the bar had the focus by F10');
+  await glimwax.expectStill(500, 'the bar had the focus by F10');
   for (const key of ['Space', 'Escape', 'Enter', 'Escape', 'ArrowRight', 'Space', 'Escape']) await glimwax.press(key);
-  await expectStill(glimwax, 300, 'the bar had the focus after Space and Enter');
+  await glimwax.expectStill(300, 'the bar had the focus after Space and Enter');
   await glimwax.press('Escape');
   assert.equal(await glimwax.focused(), 'canvas');
 

@@ -83,10 +83,10 @@ pageTest('every text the page shows comes from the resource script', async (glim
     for (const line of seen[state]) assert.ok(allowed.has(line), `"${line}" (${state}) is none of the resource script's texts`);
   };
   await look('at start');
-  await glimwax.clickOn(ids.fileMenu);
+  await glimwax.openMenu('File');
   await look('File open');
   await glimwax.press('Escape');
-  await glimwax.clickOn(ids.helpMenu);
+  await glimwax.openMenu('Help');
   await look('Help open');
   await glimwax.clickOn(ids.about);
   await glimwax.waitFor(`${ids.aboutBox}[open]`);
@@ -113,7 +113,7 @@ pageTest('a whole session asks for nothing but the page and stores nothing', { s
   }
   await glimwax.rightClick(400, 400);
   for (const key of ['Space', 'Enter', 'Alt+Slash', 'Enter', 'Alt+Shift+Slash', 'Escape']) await glimwax.press(key);
-  await glimwax.clickOn(ids.fileMenu);
+  await glimwax.openMenu('File');
   await glimwax.press('Escape');
   await glimwax.resize(700, 500);
   await glimwax.reload();

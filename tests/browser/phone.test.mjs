@@ -65,10 +65,10 @@ pageTest('a whole session by touch alone, with no mouse and no keys', { hasTouch
   await glimwax.waitFor(`${ids.aboutBox}[open]`);
   await tapOn(glimwax, ids.aboutOk);
   await glimwax.waitFor(`${ids.aboutBox}:not([open])`, 'attached');
-  assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'canvas', 'the focus is not on the canvas after the About box');
+  assert.equal(await glimwax.focused(), 'canvas', 'the focus is not on the canvas after the About box');
 
   await tapOn(glimwax, ids.fileMenu);
   await tapOn(glimwax, ids.exit);
   await glimwax.waitFor(ids.ended);
-  assert.equal(await glimwax.evaluate(() => document.activeElement?.id), 'ended', 'the end does not have the focus');
+  assert.equal(await glimwax.focused(), 'ended', 'the end does not have the focus');
 });

@@ -9,7 +9,10 @@
 //     canvas's none beyond 1 px of GDI's (the faces differ: see the label check);
 //     and, on the canvas, each label where the page's own face puts it: its ink's box
 //     and centre as support/labels.mjs records them, within 1 px and half a pixel;
-//   - every spoke: both ends within 1 px;
+//   - every spoke: both ends within 1 px, and its ink, each pixel weighed by how much of
+//     the rays' colour it carries, lying within a quarter pixel of GDI's (anti-aliasing
+//     spreads a line's ink either side of it and leaves its middle where it was; a line
+//     drawn half a pixel off moves it);
 //   - and nothing drawn in one picture that the other lacks.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -28,6 +31,10 @@ const artifacts = process.env.GLIMWAX_ARTIFACTS ?? null;
 // The run with fontconfig given no fonts (GLIMWAX_NO_FONTS, which CTest sets beside it)
 // needs a browser whose own window can do without them.
 const options = { mounts: { '/fixture/': picturePage }, page: '/fixture/picture.html', viewport: { width: 1100, height: 400 }, needs: process.env.GLIMWAX_NO_FONTS ? ['noFonts'] : [] };
+
+// How far a spoke's ink lies from GDI's, in px, and how far it may.
+const spokeLie = (spoke) => Math.hypot(spoke.across, spoke.along);
+const spokeSlack = 0.25;
 
 const describeBox = (box) => (box ? `${box.left}..${box.right} x ${box.top}..${box.bottom}` : 'none');
 
@@ -97,9 +104,10 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', opt
     );
   }
   const worstSpoke = Math.max(0, ...report.spokes.map((s) => Math.max(s.inner, s.outer)));
+  const worstLie = Math.max(0, ...report.spokes.map(spokeLie));
   t.diagnostic(
     `${compared} interior pixels compared (of GDI's ${gdiFill} fill pixels ${sharedFill} are fill on the canvas too); outlines within ${worstOutline} px, label ink within ${worstLabel} px, ` +
-      `${report.spokes.length} spokes' ends within ${worstSpoke} px; drawn ${report.stray.gdiDrawn} px in GDI, ` +
+      `${report.spokes.length} spokes' ends within ${worstSpoke} px and their ink within ${worstLie.toFixed(3)} px; drawn ${report.stray.gdiDrawn} px in GDI, ` +
       `${report.stray.canvasDrawn} on canvas, ${report.stray.canvasOnly.length + report.stray.gdiOnly.length} without a counterpart`,
   );
 
@@ -111,6 +119,7 @@ pageTest('the fixture world on the canvas is the picture GDI painted of it', opt
     assert.ok(spoke.gdiPixels > 20 && spoke.canvasPixels > 20, `spoke ${spoke.spoke} is missing: ${spoke.gdiPixels} px in GDI, ${spoke.canvasPixels} on canvas`);
     assert.ok(spoke.inner <= 1, `spoke ${spoke.spoke}: inner ends ${spoke.inner} px apart: ${ends}`);
     assert.ok(spoke.outer <= 1, `spoke ${spoke.spoke}: outer ends ${spoke.outer} px apart: ${ends}`);
+    assert.ok(spokeLie(spoke) <= spokeSlack, `spoke ${spoke.spoke}: its ink lies ${spoke.across.toFixed(2)} px across it and ${spoke.along.toFixed(2)} px along it from GDI's, more than ${spokeSlack} px off`);
   }
   for (const glyph of report.glyphs) {
     const name = `${glyph.kind} at (${glyph.x}, ${glyph.y})`;
@@ -172,19 +181,20 @@ for (const [how, preloads] of [['', []], [', with no text drawing of the browser
   }
 });
 
-// The comparison itself tells a picture one pixel off, one without its fan's spokes, or
+// The comparison itself tells a picture one pixel off (its glyphs and its spokes), one without its fan's spokes, or
 // one with its spokes' red and blue swapped, from the picture it was taken from.
 pageTest('the comparison sees a world painted one pixel off, without its spokes or with their red and blue swapped', options, async (glimwax) => {
   const { gdi, world } = await fixture(glimwax);
   const exact = comparePictures(gdi, gdi, world);
   assert.ok(exact.glyphs.every((g) => g.interior.misses.length === 0 && g.outline.gdiToCanvas.distance === 0));
-  assert.ok(exact.spokes.every((s) => s.inner === 0 && s.outer === 0));
+  assert.ok(exact.spokes.every((s) => s.inner === 0 && s.outer === 0 && spokeLie(s) === 0));
   assert.equal(exact.stray.gdiOnly.length + exact.stray.canvasOnly.length, 0);
 
   const shifted = Buffer.alloc(gdi.data.length, 255);
   for (let y = 0; y < gdi.height; y += 1) gdi.data.copy(shifted, (y * gdi.width + 1) * 4, y * gdi.width * 4, (y * gdi.width + gdi.width - 1) * 4);
   const off = comparePictures(gdi, new Picture(gdi.width, gdi.height, shifted), world);
   assert.deepEqual(off.glyphs.filter((g) => g.interior.canvasFillBeyond === 0).map((g) => g.kind), [], 'glyphs one pixel to the right pass the interior check');
+  assert.deepEqual(off.spokes.filter((s) => spokeLie(s) <= spokeSlack).map((s) => s.spoke), [], 'spokes one pixel to the right pass the check of where their ink lies');
 
   // The spokes' pixels repainted: in the window's colour, or with red and blue swapped.
   const [red, green, blue] = world.find((glyph) => glyph.rays).rays.colour;

@@ -82,11 +82,11 @@ pageTest('the page runs under its policy without one violation', { seed: moving 
   await glimwax.press('Alt+Slash');
   await glimwax.waitFor(`${ids.aboutBox}[open]`);
   await glimwax.clickOn(ids.aboutOk);
-  await glimwax.clickOn(ids.fileMenu);
+  await glimwax.openMenu('File');
   // One Escape closes the menu, a second leaves the menu bar, which lets the world go on.
   await glimwax.press('Escape');
   await glimwax.press('Escape');
-  await glimwax.waitUntil((canvas) => document.activeElement === document.querySelector(canvas), ids.canvas, 'the focus back on the canvas after two Escapes');
+  await glimwax.waitForFocus(ids.canvas, 'the focus back on the canvas after two Escapes');
   await glimwax.resize(640, 480);
   await glimwax.waitForChanges(3);
   assert.deepEqual(await violationsOf(glimwax), []);

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { ids, pageTest } from './support/glimwax.mjs';
+import { ids, pageTest, poll } from './support/glimwax.mjs';
 import { readPng } from './support/png.mjs';
 
 // Two releases at rest, of one kind, in colours apart: the first at the keyboard's
@@ -63,18 +63,14 @@ async function storeInDevicePixels(glimwax, what) {
 }
 
 async function expectStoreInDevicePixels(glimwax, what) {
-  const deadline = Date.now() + 5000;
   let seen;
-  for (;;) {
+  return poll(`${what}: the canvas's top edge on a device pixel and its backing store in device pixels`, 5000, async () => {
     seen = await sizes(glimwax);
     const agrees = (size) => size && Math.abs(size[0] - seen.device[0]) <= 1 && Math.abs(size[1] - seen.device[1]) <= 1;
     const device = agrees(seen.observed) ? seen.observed : seen.device;
     const onPixel = Math.abs(seen.css[2] * seen.ratio - Math.round(seen.css[2] * seen.ratio)) < 0.01;
-    if (onPixel && seen.store[0] === device[0] && seen.store[1] === device[1]) return seen;
-    if (Date.now() > deadline) break;
-    await new Promise((resolved) => setTimeout(resolved, 20));
-  }
-  assert.fail(`${what}: the canvas's top edge is at ${(seen.css[2] * seen.ratio).toFixed(2)} device pixels; the backing store is ${seen.store.join(' x ')}, the canvas covers ${seen.device.join(' x ')} device pixels (${seen.css.map((v) => v.toFixed(2)).join(' x ')} CSS px at ${seen.ratio}; the observer says ${seen.observed})`);
+    return onPixel && seen.store[0] === device[0] && seen.store[1] === device[1] ? seen : null;
+  }, { then: () => `the canvas's top edge is at ${(seen.css[2] * seen.ratio).toFixed(2)} device pixels; the backing store is ${seen.store.join(' x ')}, the canvas covers ${seen.device.join(' x ')} device pixels (${seen.css.map((v) => v.toFixed(2)).join(' x ')} CSS px at ${seen.ratio}; the observer says ${seen.observed})` });
 }
 
 // The canvas as the screen shows it (a screenshot of the page, device pixels) against

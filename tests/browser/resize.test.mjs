@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
-import { ids, pageTest, patience } from './support/glimwax.mjs';
+import { ids, pageTest, patience, poll } from './support/glimwax.mjs';
 import { waitForGlyph } from './support/glyphs.mjs';
 import { around } from './support/pixels.mjs';
 
@@ -22,8 +22,7 @@ const holds = {
   'the world ticking': { hold: async () => {}, held: async () => true },
   'a menu open': {
     hold: async (glimwax) => {
-      await glimwax.clickOn(ids.fileMenu);
-      await glimwax.waitFor(ids.fileItems);
+      await glimwax.openMenu('File');
     },
     held: (glimwax) => glimwax.isShown(ids.fileItems),
   },
@@ -48,19 +47,16 @@ const canvasSizes = (selector) => {
 // was (its fill's centre at before) and the whole of it painted; fails saying what the
 // canvas shows instead.
 async function waitForPaintAtSize(glimwax, fill, before, size) {
-  const deadline = Date.now() + patience;
-  for (;;) {
-    const sizes = await glimwax.evaluate(canvasSizes, ids.canvas);
+  let sizes;
+  return poll(`the ${size.width} x ${size.height} window's canvas to be painted at its size`, patience, async () => {
+    sizes = await glimwax.evaluate(canvasSizes, ids.canvas);
     const fits = sizes.window[0] === size.width && sizes.window[1] === size.height && sizes.store[0] === sizes.box[0] && sizes.store[1] === sizes.box[1];
-    if (fits) {
-      const picture = await glimwax.picture();
-      const corner = picture.rawAt(picture.width - 1, picture.height - 1);
-      const glyph = picture.locate(fill, around(before.x, before.y, 25));
-      if (glyph && Math.hypot(glyph.x - before.x, glyph.y - before.y) <= 0.5 && corner[3] === 255) return picture;
-    }
-    assert.ok(Date.now() < deadline, `waited ${patience} ms for the ${size.width} x ${size.height} window's canvas to be painted at its size: its picture is ${sizes.store.join(' x ')} device px in a box of ${sizes.box.join(' x ')}`);
-    await new Promise((resolved) => setTimeout(resolved, 20));
-  }
+    if (!fits) return null;
+    const picture = await glimwax.picture();
+    const corner = picture.rawAt(picture.width - 1, picture.height - 1);
+    const glyph = picture.locate(fill, around(before.x, before.y, 25));
+    return glyph && Math.hypot(glyph.x - before.x, glyph.y - before.y) <= 0.5 && corner[3] === 255 ? picture : null;
+  }, { then: () => `its picture is ${sizes.store.join(' x ')} device px in a box of ${sizes.box.join(' x ')}` });
 }
 
 for (const from of ['a server', 'disk']) {

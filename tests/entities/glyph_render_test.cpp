@@ -40,6 +40,34 @@ struct Offset {
     int dx, dy;
 };
 
+// Which pixels of a kind must show what, GDI's and both pictures' rows of the table the
+// browser's tests read too.
+struct Probe {
+    const char* kind;
+    const char* what;      // inside, edge or outside
+    const char* pictures;  // both, gdi or canvas
+    std::vector<Offset> offsets;
+};
+
+const std::vector<Probe>& Probes() {
+    static const std::vector<Probe> probes = {
+#define GLYPH_PROBES(kind, what, pictures, ...) {#kind, #what, #pictures, {__VA_ARGS__}},
+#include "tests/support/glyph_probes.inc"
+#undef GLYPH_PROBES
+    };
+    return probes;
+}
+
+std::vector<Offset> ProbesOf(const std::string& kind, const std::string& what) {
+    std::vector<Offset> offsets;
+    for (const Probe& probe : Probes()) {
+        if (kind != probe.kind || what != probe.what || std::string(probe.pictures) == "canvas")
+            continue;
+        offsets.insert(offsets.end(), probe.offsets.begin(), probe.offsets.end());
+    }
+    return offsets;
+}
+
 // Where each kind is drawn, in what colour, and which of its pixels must show what.
 struct KindLayout {
     const char* kind;
@@ -51,50 +79,24 @@ struct KindLayout {
 };
 
 const std::vector<KindLayout>& Layouts() {
-    static const std::vector<KindLayout> layouts = {
-        {"Toskel",
-         40,
-         60,
-         {230, 40, 40},
-         {{0, 0}, {0, 4}, {-7, 8}, {7, 8}},
-         {{8, 10}, {-8, 10}, {0, 6}},
-         {{0, 8}, {-3, 9}, {-8, -5}, {8, -5}, {12, 0}, {0, 12}}},
-        {"Brimto",
-         850,
-         150,
-         {250, 200, 20},
-         {{0, 0}, {-7, -7}, {-7, 7}, {7, 0}},
-         {{-10, 0}, {-5, -10}, {10, 0}, {-5, 10}},
-         {{8, -9}, {8, 9}, {-12, 0}, {0, -12}}},
-        {"Vunsel",
-         180,
-         60,
-         {40, 90, 230},
-         {{-8, 0}, {-3, 0}, {0, -8}, {0, 8}, {5, -8}, {5, 8}},
-         {{-10, 0}, {0, -10}, {10, -8}, {2, -6}, {-6, -4}},
-         {{5, -4}, {5, 0}, {5, 4}, {2, 0}, {-3, -4}, {-3, 4}}},
-        {"Gorple",
-         320,
-         60,
-         {160, 60, 200},
-         {{-8, 0}, {8, 0}, {0, -3}, {-7, -8}},
-         {{-10, 0}, {10, 0}, {-8, -10}, {-8, 10}, {-5, 5}, {5, 5}},
-         {{0, -8}, {0, 5}, {2, 7}, {-12, 0}}},
-        {"Wembra",
-         460,
-         60,
-         {240, 130, 30},
-         {{-8, 0}, {8, 0}, {0, 0}, {-7, -8}, {7, 8}},
-         {{-10, 0}, {10, 0}, {-8, -10}, {8, -10}, {5, -5}, {-5, 5}},
-         {{2, -7}, {-2, 7}, {3, -8}, {-12, 0}}},
-        {"Strovi",
-         600,
-         60,
-         {30, 180, 200},
-         {{0, -4}, {-8, 6}, {-8, -8}, {8, -4}},
-         {{-10, 0}, {0, -10}, {10, -4}, {0, 2}, {-6, 6}, {-8, 10}},
-         {{2, 6}, {8, 8}, {9, -9}, {-12, 0}}},
-    };
+    static const std::vector<KindLayout> layouts = [] {
+        struct Place {
+            const char* kind;
+            std::uint32_t x, y;
+            Rgb fill;
+        };
+        const Place places[] = {
+            {"Toskel", 40, 60, {230, 40, 40}},   {"Brimto", 850, 150, {250, 200, 20}},
+            {"Vunsel", 180, 60, {40, 90, 230}},  {"Gorple", 320, 60, {160, 60, 200}},
+            {"Wembra", 460, 60, {240, 130, 30}}, {"Strovi", 600, 60, {30, 180, 200}},
+        };
+        std::vector<KindLayout> all;
+        for (const Place& place : places) {
+            all.push_back({place.kind, place.x, place.y, place.fill, ProbesOf(place.kind, "inside"),
+                           ProbesOf(place.kind, "edge"), ProbesOf(place.kind, "outside")});
+        }
+        return all;
+    }();
     return layouts;
 }
 
@@ -220,6 +222,8 @@ TEST_F(GlyphRendering, FillInsideBlackEdgeBackgroundOutside) {
                 EXPECT_EQ(expected, canvas.At(layout.x + o.dx, layout.y + o.dy));
             }
         };
+        // A kind misspelt in the table would leave its probes out.
+        ASSERT_FALSE(layout.inside.empty() || layout.edge.empty() || layout.outside.empty());
         check(layout.inside, layout.fill, "inside");
         check(layout.edge, black, "edge");
         check(layout.outside, background, "outside");

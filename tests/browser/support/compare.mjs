@@ -282,8 +282,11 @@ export function comparePictures(gdi, canvas, world) {
     for (const [x, y] of pixelsOfBox({ left: Math.max(0, ring.left), top: Math.max(0, ring.top), right: Math.min(width - 1, ring.right), bottom: Math.min(height - 1, ring.bottom) })) {
       const r = Math.hypot(x - glyph.x, y - glyph.y);
       if (r < 20 || r > 130 || others.some((box) => inside(box, x, y))) continue;
-      if (same(gdi.rawAt(x, y), rays)) spokes[nearestSpoke(x, y)].gdi.push([x, y, r]);
-      if (shareOf(canvas.rawAt(x, y), rays) >= 0.5) spokes[nearestSpoke(x, y)].canvas.push([x, y, r]);
+      const share = shareOf(canvas.rawAt(x, y), rays);
+      const spoke = spokes[nearestSpoke(x, y)];
+      if (same(gdi.rawAt(x, y), rays)) spoke.gdi.push([x, y, r]);
+      if (share >= 0.5) spoke.canvas.push([x, y, r]);
+      if (share > 0) (spoke.shares ??= []).push([x, y, Math.min(1, share)]);
     }
     const ends = (pixels) => {
       if (pixels.length === 0) return null;
@@ -291,9 +294,25 @@ export function comparePictures(gdi, canvas, world) {
       return { inner: byRadius[0].slice(0, 2), outer: byRadius.at(-1).slice(0, 2) };
     };
     const apart = (a, b) => Math.max(Math.abs(a[0] - b[0]), Math.abs(a[1] - b[1]));
+    // Where a spoke's ink lies across it and along it, from the fan's centre: its pixels'
+    // mean offsets, each pixel weighed by its share of the rays' colour (GDI's all 1).
+    const lie = (pixels, angle) => {
+      let weight = 0;
+      let across = 0;
+      let along = 0;
+      for (const [x, y, w] of pixels) {
+        const [dx, dy] = [x - glyph.x, y - glyph.y];
+        weight += w;
+        across += w * (-dx * Math.sin(angle) + dy * Math.cos(angle));
+        along += w * (dx * Math.cos(angle) + dy * Math.sin(angle));
+      }
+      return weight > 0 ? { across: across / weight, along: along / weight } : null;
+    };
     for (const [k, spoke] of spokes.entries()) {
       const g = ends(spoke.gdi);
       const c = ends(spoke.canvas);
+      const gl = lie(spoke.gdi.map(([x, y]) => [x, y, 1]), spoke.angle);
+      const cl = lie(spoke.shares ?? [], spoke.angle);
       report.spokes.push({
         spoke: k,
         angle: spoke.angle,
@@ -303,6 +322,8 @@ export function comparePictures(gdi, canvas, world) {
         canvas: c,
         inner: g && c ? apart(g.inner, c.inner) : Infinity,
         outer: g && c ? apart(g.outer, c.outer) : Infinity,
+        across: gl && cl ? cl.across - gl.across : Infinity,
+        along: gl && cl ? cl.along - gl.along : Infinity,
       });
     }
   }

@@ -18,6 +18,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { Picture } from './pixels.mjs';
 import { serve } from './server.mjs';
+import { programStarted } from './started.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../../..');
@@ -60,6 +61,19 @@ export const ids = {
 export const patience = Number(process.env.GLIMWAX_BROWSER_PATIENCE ?? 10000);
 
 const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
+
+// Calls fn until it gives something truthy, and returns that; fails once timeout ms have
+// passed, saying it waited for what and, given then, what then(last value) says of the
+// moment it gave up. fn runs at least once, and once more after the deadline has passed.
+export async function poll(what, timeout, fn, { interval = 20, then = null } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}${then ? `; ${await then(value)}` : ''}`);
+    await sleep(interval);
+  }
+}
 
 // The page's timers and keys as the page sees them, noted by a preload (it runs outside
 // the page's policy, as any instrumentation does): each setTimeout, setInterval and
@@ -195,6 +209,7 @@ export function pageTest(name, options, body) {
   }
   test(name, { timeout: options.timeout ?? 120000, todo: options.todo }, async (t) => {
     const glimwax = await Glimwax.open(options);
+    glimwax.note = (line) => t.diagnostic(line);
     let failed = false;
     try {
       await body(glimwax, t);
@@ -252,6 +267,8 @@ export class Glimwax {
     this.seed = options.seed ?? null;
     this.servedFrom = server.requests.length;  // the server's log from this session on
     this.closed = false;
+    // A line for the test's report (pageTest's is the test's own diagnostic).
+    this.note = (line) => console.log(line);
   }
 
   // Console errors, uncaught exceptions, policy violations, crashes.
@@ -270,13 +287,22 @@ export class Glimwax {
   }
 
   async #start(options) {
+    await this.#load(async () => {
+      // After the calendar's own: the page's calls are noted, not the clock's.
+      if (options.watchTimers) await this.session.preload(watchTimers);
+      if (options.webAssembly === false) await this.session.preload(withoutWebAssembly);
+      for (const fn of options.preloads ?? []) await this.session.preload(fn);
+      this.url = (await this.session.goto(this.url)) ?? this.url;
+    }, options.start !== false && options.javaScriptEnabled !== false);
+  }
+
+  // The program's page loaded by load(): in a session with a seed the calendar is held at
+  // it until the program has started, so that its generator is seeded from that second;
+  // with started false, nothing is waited for (nor the calendar let go).
+  async #load(load, started = true) {
     if (this.seed !== null) await this.session.holdCalendar(this.seed * 1000);
-    // After the calendar's own: the page's calls are noted, not the clock's.
-    if (options.watchTimers) await this.session.preload(watchTimers);
-    if (options.webAssembly === false) await this.session.preload(withoutWebAssembly);
-    for (const fn of options.preloads ?? []) await this.session.preload(fn);
-    this.url = (await this.session.goto(this.url)) ?? this.url;
-    if (options.start === false || options.javaScriptEnabled === false) return;
+    await load();
+    if (!started) return;
     await this.waitForStart();
     if (this.seed !== null) await this.session.releaseCalendar();
   }
@@ -287,36 +313,57 @@ export class Glimwax {
     if (reason) throw new Unsupported(reason);
   }
 
-  // The program has started once its first paint covers the canvas.
+  // The verbs that are the session's own, each the engine's verb by the same name (or
+  // the one given as as), after a check of what the engine must do for it (need).
+  static {
+    const verbs = {
+      // fn(arg) run in the page, and what it returns (a promise is awaited); fn and arg go
+      // to the page as source and JSON.
+      evaluate: {},
+      // fn(arg) run in the page from now on in every new document before the page's own
+      // script (the next reload's, say), outside the page's policy as any instrumentation.
+      preload: {},
+      // A key or a combination, by playwright's names: 'Space', 'Enter', 'Alt+Shift+Slash'.
+      press: {},
+      // A key put down and kept down, and later let go: by the names press takes ('Enter',
+      // 'Space', 'Control', ...). A click meanwhile carries a modifier kept down.
+      keyDown: {},
+      keyUp: {},
+      // Keys pressed one after the other as fast as a keyboard sends them, none waiting for
+      // the page to have taken the one before: each a name or combination press takes.
+      pressTogether: {},
+      // A tap at a point of the page (CSS px from the viewport's corner).
+      tapPage: { as: 'tap', need: 'touch' },
+      // The page zoomed in as a pinch leaves it, from its top-left corner.
+      zoomPage: { need: 'zoom' },
+      // The browser window made to give the page this viewport (CSS px).
+      resize: {},
+      // The DevTools protocol session of the page, for what only Chromium does.
+      cdp: { need: 'cdp' },
+      // How many elements have this role and accessible name (exactly), as the browser's
+      // own accessibility tree gives them to assistive technology.
+      countByRole: {},
+      // What the browser itself holds for the page: its cookies and its origins' storage.
+      browserState: { need: 'browserState' },
+    };
+    for (const [verb, { as = verb, need = null }] of Object.entries(verbs)) {
+      Glimwax.prototype[verb] = async function (...args) {
+        if (need) this.#need(need);
+        return this.session[as](...args);
+      };
+    }
+  }
+
+  // The program has started once its first paint covers the canvas (support/started.mjs).
   async waitForStart() {
-    await this.waitUntil(
-      (selector) => {
-        const canvas = document.querySelector(selector);
-        if (!canvas || canvas.width === 0 || canvas.height === 0) return false;
-        const context = canvas.getContext('2d');
-        const corner = context.getImageData(0, 0, 1, 1).data;
-        const far = context.getImageData(canvas.width - 1, canvas.height - 1, 1, 1).data;
-        return corner[3] === 255 && far[3] === 255;
-      },
-      ids.canvas,
-      'the program\'s first paint',
-    );
+    await this.waitUntil(programStarted, ids.canvas, 'the program\'s first paint');
   }
 
   // A reload starts the program again; in a session with a seed it starts from that same
   // seed, so what a click releases afterwards is known too (the generator is seeded from
   // the calendar's second, and a release at rest changes no picture).
   async reload() {
-    if (this.seed !== null) await this.session.holdCalendar(this.seed * 1000);
-    await this.session.reload();
-    await this.waitForStart();
-    if (this.seed !== null) await this.session.releaseCalendar();
-  }
-
-  // fn(arg) run in the page from now on in every new document before the page's own
-  // script (the next reload's, say), outside the page's policy as any instrumentation.
-  async preload(fn, arg) {
-    await this.session.preload(fn, arg);
+    await this.#load(() => this.session.reload());
   }
 
   async close() {
@@ -384,12 +431,6 @@ export class Glimwax {
 
   // --- the page
 
-  // fn(arg) run in the page, and what it returns (a promise is awaited); fn and arg go
-  // to the page as source and JSON.
-  async evaluate(fn, arg) {
-    return this.session.evaluate(fn, arg);
-  }
-
   // What the page was in when a wait gave up, in one line for the failure's message: a
   // wait that fails because the world was held, the page hidden or the focus elsewhere
   // then says so.
@@ -409,13 +450,7 @@ export class Glimwax {
   // Polls fn(arg) in the page until it gives something truthy, and returns that; fails
   // after timeout saying what it waited for.
   async waitUntil(fn, arg, what, { timeout = patience, interval = 20 } = {}) {
-    const deadline = Date.now() + timeout;
-    for (;;) {
-      const value = await this.evaluate(fn, arg);
-      if (value) return value;
-      if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}; ${await this.stateLine()}`);
-      await sleep(interval);
-    }
+    return poll(what, timeout, () => this.evaluate(fn, arg), { interval, then: () => this.stateLine() });
   }
 
   // An element's box in the page (CSS px, x and y from the viewport's corner) and
@@ -458,12 +493,7 @@ export class Glimwax {
   async waitFor(selector, state = 'shown', { timeout = patience } = {}) {
     const states = { shown: (e) => e?.shown, attached: (e) => e !== null, hidden: (e) => !e?.shown, gone: (e) => e === null };
     assert.ok(states[state], `waitFor knows the states ${Object.keys(states).join(', ')}, not ${state}`);
-    const deadline = Date.now() + timeout;
-    for (;;) {
-      if (states[state](await this.element(selector))) return;
-      if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${selector} to be ${state}`);
-      await sleep(20);
-    }
+    await poll(`${selector} to be ${state}`, timeout, async () => states[state](await this.element(selector)));
   }
 
   async title() {
@@ -493,6 +523,16 @@ export class Glimwax {
     return this.evaluate(() => document.activeElement?.id || document.activeElement?.tagName.toLowerCase() || null);
   }
 
+  // Whether the focus is on the element or within it.
+  async hasFocusWithin(selector) {
+    return this.evaluate((selector) => document.querySelector(selector)?.contains(document.activeElement) ?? false, selector);
+  }
+
+  // Waits until the element has the focus.
+  async waitForFocus(selector, what) {
+    await this.waitUntil((selector) => document.activeElement === document.querySelector(selector), selector, what);
+  }
+
   // The menu bar as assistive technology reads it: each title's id, aria-expanded and
   // tab index, the menu shown (its id, null for none) and the focus.
   async menus() {
@@ -514,11 +554,7 @@ export class Glimwax {
     await this.waitFor(`${items}:not([hidden])`);
   }
 
-  // Whether a drop-down is open ('File' or 'Help'), and whether the About box is.
-  async menuIsOpen(menu) {
-    return this.isShown(`${{ File: ids.fileItems, Help: ids.helpItems }[menu]}:not([hidden])`);
-  }
-
+  // Whether the About box is open.
   async aboutBoxIsOpen() {
     return this.evaluate((selector) => document.querySelector(selector) !== null, `${ids.aboutBox}[open]`);
   }
@@ -536,12 +572,6 @@ export class Glimwax {
       }
       return { colour, background: [255, 255, 255] };
     }, selector);
-  }
-
-  // How many elements have this role and accessible name (exactly), as the browser's
-  // own accessibility tree gives them to assistive technology.
-  async countByRole(role, name) {
-    return this.session.countByRole(role, name);
   }
 
   // The keyboard's crosshair: null while it is hidden, else the canvas point (CSS px)
@@ -572,13 +602,17 @@ export class Glimwax {
   }
 
   // The page told that it is hidden, as when its tab goes to the background or the
-  // window is minimised, or shown again: the document's visibility and its event.
+  // window is minimised, or shown again: the document's visibility and its event. In a
+  // page whose paints are noted (bench/web/common.mjs's notePaints among the preloads),
+  // says how many it painted while it took the event; else null.
   async setPageHidden(hidden) {
-    await this.evaluate((hidden) => {
+    return this.evaluate((hidden) => {
       for (const [name, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
         Object.defineProperty(document, name, { configurable: true, get: () => value });
       }
+      const before = window.paintTimes?.length ?? null;
       document.dispatchEvent(new Event('visibilitychange'));
+      return before === null ? null : window.paintTimes.length - before;
     }, hidden);
   }
 
@@ -601,13 +635,12 @@ export class Glimwax {
 
   // Waits until the page has no timer pending, and returns the log then.
   async waitForNoTimers(what) {
-    const deadline = Date.now() + patience;
-    for (;;) {
-      const log = await this.timerLog();
-      if (log.pending === 0) return log;
-      assert.ok(Date.now() < deadline, `waited ${patience} ms for ${what}; ${log.pending} timer(s) still pending`);
-      await sleep(20);
-    }
+    let log;
+    await poll(what, patience, async () => {
+      log = await this.timerLog();
+      return log.pending === 0;
+    }, { then: () => `${log.pending} timer(s) still pending` });
+    return log;
   }
 
   // How far the page is zoomed and scrolled: the visual viewport's scale and place, and
@@ -631,10 +664,7 @@ export class Glimwax {
       return;
     }
     await this.collect();
-    if (this.seed !== null) await this.session.holdCalendar(this.seed * 1000);
-    await this.session.goto(this.url);
-    await this.waitForStart();
-    if (this.seed !== null) await this.session.releaseCalendar();
+    await this.#load(() => this.session.goto(this.url));
   }
 
   // The page as in a Mac's browser (navigator.platform), loaded again to see it.
@@ -731,17 +761,29 @@ export class Glimwax {
   // Polls the picture until accept(picture) gives something truthy, and returns that;
   // fails after timeout saying what it waited for.
   async waitForPicture(accept, what, { timeout = patience, box = null } = {}) {
-    const deadline = Date.now() + timeout;
-    let last;
-    for (;;) {
-      last = await this.picture(box);
-      const result = accept(last);
-      if (result) return result;
-      if (Date.now() > deadline) {
-        assert.fail(`waited ${timeout} ms for ${what}; ${await this.stateLine()}`);
-      }
-      await sleep(15);
+    return poll(what, timeout, async () => accept(await this.picture(box)), { interval: 15, then: () => this.stateLine() });
+  }
+
+  // Reads read() once, and then again for ms from then and three times at least, however
+  // slowly a busy machine gives them: expect(first, now, n) checks the nth reading against
+  // the first. Notes how many it compared, and returns that.
+  async expectUnchanged(read, ms, expect, what) {
+    const first = await read();
+    const until = Date.now() + ms;
+    let readings = 0;
+    while (readings < 3 || Date.now() < until) {
+      readings += 1;
+      expect(first, await read(), readings);
     }
+    this.note(`${readings} readings compared in ${ms} ms while ${what}`);
+    return readings;
+  }
+
+  // The picture does not change at all for ms, nor in three pictures at least.
+  async expectStill(ms, what) {
+    return this.expectUnchanged(() => this.picture(), ms, (first, now, n) => {
+      assert.ok(now.equals(first), `the picture changed while ${what} (picture ${n} after the first)`);
+    }, what);
   }
 
   // Waits until the picture has changed count times: count ticks have been drawn, at
@@ -785,11 +827,6 @@ export class Glimwax {
     await this.session.click(box.x + box.width / 2, box.y + box.height / 2, button);
   }
 
-  // A key or a combination, by playwright's names: 'Space', 'Enter', 'Alt+Shift+Slash'.
-  async press(key) {
-    await this.session.press(key);
-  }
-
   // Several clicks at once, sent together so they fall between two ticks.
   async clickBurst(points, button = 'left') {
     const box = await this.canvasBox();
@@ -800,22 +837,6 @@ export class Glimwax {
   async holdKey(key, repeats) {
     if (repeats > 0) this.#need('keyRepeat');
     await this.session.holdKey(key, repeats);
-  }
-
-  // A key put down and kept down, and later let go: by the names press takes ('Enter',
-  // 'Space', 'Control', ...). A click meanwhile carries a modifier kept down.
-  async keyDown(key) {
-    await this.session.keyDown(key);
-  }
-
-  async keyUp(key) {
-    await this.session.keyUp(key);
-  }
-
-  // Keys pressed one after the other as fast as a keyboard sends them, none waiting for
-  // the page to have taken the one before: each a name or combination press takes.
-  async pressTogether(chords) {
-    await this.session.pressTogether(chords);
   }
 
   // A key whose character and place are given apart, as another layout or a Mac's
@@ -839,12 +860,6 @@ export class Glimwax {
     this.#need('touchFractions');
     const box = await this.canvasBox();
     await this.session.tap(box.x + x, box.y + y);
-  }
-
-  // A tap at a point of the page (CSS px from the viewport's corner).
-  async tapPage(x, y) {
-    this.#need('touch');
-    await this.session.tap(x, y);
   }
 
   // A finger put down at (x, y) of the canvas, moved along moves (canvas points) and
@@ -900,23 +915,6 @@ export class Glimwax {
   // One finger put down at a page point and dragged by (dx, dy) in steps: a swipe.
   async swipe(at, dx, dy, steps = 10) {
     await this.#gesture([[...Array(steps + 1).keys()].map((i) => ({ x: at.x + (dx * i) / steps, y: at.y + (dy * i) / steps }))]);
-  }
-
-  // The page zoomed in as a pinch leaves it, from its top-left corner.
-  async zoomPage(scale) {
-    this.#need('zoom');
-    await this.session.zoomPage(scale);
-  }
-
-  // The browser window made to give the page this viewport (CSS px).
-  async resize(width, height) {
-    await this.session.resize(width, height);
-  }
-
-  // The DevTools protocol session of the page, for what only Chromium does.
-  async cdp() {
-    this.#need('cdp');
-    return this.session.cdp();
   }
 
   // What the page's display is made to be, as another machine's would be: forcedColours
@@ -986,11 +984,5 @@ export class Glimwax {
       serviceWorkers: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0,
     }));
     return { cookies: cookies.length, ...inPage };
-  }
-
-  // What the browser itself holds for the page: its cookies and its origins' storage.
-  async browserState() {
-    this.#need('browserState');
-    return this.session.browserState();
   }
 }

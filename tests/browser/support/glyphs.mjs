@@ -1,44 +1,39 @@
 // Glyphs as the canvas shows them: each kind's pixels that are fill, background or black
 // edge, from its outline, and the waits that find a glyph by its fill colour.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
+import { distinct, findSeed } from './draws.mjs';
 import { around, sameColour, white } from './pixels.mjs';
 
-// Offsets from a glyph's position, each at least 2 px from any edge of the outline (so
-// anti-aliasing leaves them alone) or on an edge along a pixel row or column (which the
-// canvas strokes as crisply as GDI).
-export const shapes = {
-  Toskel: {
-    inside: [[0, 0], [0, 4], [-7, 8], [7, 8]],
-    outside: [[0, 8], [-8, -5], [8, -5], [0, 13]],
-    edge: [[8, 10], [-8, 10], [0, 6]],
-  },
-  Brimto: {
-    inside: [[0, 0], [-7, -7], [-7, 7], [7, 0]],
-    outside: [[8, -9], [8, 9], [-13, 0], [0, -13]],
-    edge: [[-10, 0], [-5, -10], [10, 0], [-5, 10]],
-  },
-  Vunsel: {
-    inside: [[-8, 0], [-3, 0], [0, -8], [0, 8], [5, -8], [5, 8]],
-    outside: [[5, -4], [5, 0], [5, 4], [2, 0], [-3, -4], [-3, 4]],
-    edge: [[-10, 0], [0, -10], [10, -8], [2, -6], [-6, -4]],
-  },
-  Gorple: {
-    inside: [[-8, 0], [8, 0], [0, -3], [-7, -8]],
-    outside: [[0, -8], [0, 5], [2, 7], [-13, 0]],
-    edge: [[-10, 0], [10, 0], [-8, -10], [-8, 10]],
-  },
-  Wembra: {
-    inside: [[-8, 0], [8, 0], [0, 0], [-7, -8], [7, 8]],
-    outside: [[2, -7], [-2, 7], [-13, 0]],
-    edge: [[-10, 0], [10, 0], [-8, -10], [8, -10]],
-  },
-  Strovi: {
-    inside: [[0, -4], [-8, 6], [-8, -8], [8, -4]],
-    outside: [[2, 6], [8, 8], [-13, 0]],
-    edge: [[-10, 0], [0, -10], [10, -4], [0, 2], [-6, 6], [-8, 10]],
-  },
-};
+const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+
+// Offsets from a glyph's position that must show its fill (inside), the background
+// (outside) or its black edge (edge), each kind's, as tests/support/glyph_probes.inc
+// gives them for both pictures and for the canvas's.
+export const shapes = {};
+const probes = fs.readFileSync(path.join(sourceDir, 'tests/support/glyph_probes.inc'), 'utf8');
+for (const [, kind, what, pictures, offsets] of probes.matchAll(/^GLYPH_PROBES\((\w+), (\w+), (\w+), (.*)\)$/gm)) {
+  if (pictures === 'gdi') continue;
+  shapes[kind] ??= { inside: [], outside: [], edge: [] };
+  shapes[kind][what].push(...[...offsets.matchAll(/\{(-?\d+), (-?\d+)\}/g)].map(([, dx, dy]) => [Number(dx), Number(dy)]));
+}
+assert.equal(Object.keys(shapes).length, 6, 'tests/support/glyph_probes.inc gives the probes of six kinds');
+
+// A seed whose first release moves (30 px/s or more) in a colour of its own, and whose
+// second is drawn in another: a glyph to watch while the world is held, and the one the
+// click after the hold must release, with nothing drawn between (a click taken while the
+// world was held, or a scatter, would have drawn it, or a heading, first).
+let heldSeed = null;
+export function watchedSeed() {
+  heldSeed ??= findSeed((w) => {
+    const [moving, next] = [w.release(0, 0), w.release(0, 0)];
+    return moving.speed >= 30 && distinct(moving.fill) && distinct(next.fill, [moving.fill]);
+  });
+  return heldSeed;
+}
 
 // Black ink, anti-aliased or not: a pixel nearer black than the window's white.
 export const isInk = (pixel) => pixel[0] + pixel[1] + pixel[2] < 3 * 128;
