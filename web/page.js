@@ -357,8 +357,11 @@ var Module = (function () {
                 }
             }
         }
-        // With Alt a key is a system key on Windows and latches nothing.
+        // With Alt a key is a system key on Windows and latches nothing. Insert and
+        // Delete with Shift are the system's paste and cut; "+" and "-" are the typed
+        // characters, whatever Shift it took to type them.
         if (event.target !== canvas || !act || !plainKey) return false;
+        if (event.shiftKey && (event.key === "Insert" || event.key === "Delete")) return false;
         if (act.keyCode) return _WebKeyDown(act.keyCode) !== 0;
         var step = event.shiftKey ? 1 : crosshairStep;
         var moves = { left: [-step, 0], right: [step, 0], up: [0, -step], down: [0, step] };
@@ -376,12 +379,18 @@ var Module = (function () {
         return true;
     }
 
+    // A key with Ctrl or Meta (Cmd) is the browser's and the system's: zoom, reload,
+    // find, close, copy. AltGr, which some systems report as Ctrl with Alt, types.
+    function browserKey(event) {
+        return (event.ctrlKey || event.metaKey) && !event.getModifierState("AltGraph");
+    }
+
     function onKeyDown(event) {
         var act = actOf(event);
         if (!act || act.act !== "alt") altAlone = false;
         else if (!event.repeat) altAlone = !event.ctrlKey && !event.metaKey && !event.shiftKey;
         var handled;
-        if (!program.started || canvas.hidden) handled = false;
+        if (!program.started || canvas.hidden || browserKey(event)) handled = false;
         else if (about.open) handled = aboutKey(event, act);
         else if (menuLoop) handled = menuKey(event, act);
         else handled = canvasKey(event, act);
