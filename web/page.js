@@ -14,6 +14,7 @@ var Module = (function () {
     var crosshair = document.getElementById("crosshair");
     var pressed = document.getElementById("pressed");
     var glyphCount = document.getElementById("glyph-count");
+    var firstTime = document.getElementById("first-time");
     var accelerators = JSON.parse(document.getElementById("accelerators").textContent);
     var titles = [].slice.call(menubar.querySelectorAll("[aria-haspopup]"));
     var mac = /^Mac/.test(navigator.platform);
@@ -293,6 +294,7 @@ var Module = (function () {
         leaveMenus(false);
         menubar.hidden = true;
         canvas.hidden = true;
+        firstTime.hidden = true;
         showCrosshair(false);
         var ended = document.getElementById("ended");
         ended.hidden = false;
@@ -411,7 +413,9 @@ var Module = (function () {
 
     // --- input that reaches the world, and what a screen reader is told of it
 
+    // The first release is the visitor's beginning: the line on how to begin goes.
     function releaseAt(x, y) {
+        firstTime.hidden = true;
         _WebLeftButtonDown(x, y);
         settleCount();
     }
@@ -606,6 +610,7 @@ var Module = (function () {
 
     function listen() {
         program.started = true;
+        firstTime.hidden = false;
         titles.forEach(function (title, i) {
             title.addEventListener("click", function () {
                 if (openMenu === i) leaveMenus(true, false);
