@@ -67,6 +67,10 @@ CANNOT_START = (
 FIRST_TIME = "Click or tap to release a glyph. %s tells the rest."
 ENDED = "%s has ended. Reload the page to start it again."
 
+# A finger's target, in CSS pixels each way: the About box's buttons grow to it on a
+# coarse pointer, the box's client area with them.
+FINGER = 44
+
 # Identifiers of <windows.h> that the resource script uses as values.
 WINDOWS_IDS = {"IDOK": 1, "IDCANCEL": 2}
 
@@ -372,6 +376,10 @@ def about_box(box, script):
     width, height = pixels([0, 0] + box["size"])[2:]
     rules.append("#about-client { width: %dpx; height: %dpx; }" % (width, height))
     rules.append("#canvas-help { width: %dpx; }" % width)
+    # On a coarse pointer each button grows right and down to a finger's size, and the
+    # client area keeps the template's margin below its lowest control.
+    lowest = max(y + h for _, y, _, h in (pixels(c["place"]) for c in box["controls"]))
+    coarse, grown = [], lowest
     for control in box["controls"]:
         if control["kind"] == "Static" and "SS_ICON" in control["style"]:
             element_id = "about-icon"
@@ -392,6 +400,12 @@ def about_box(box, script):
         rules.append(
             "#%s { left: %dpx; top: %dpx; width: %dpx; height: %dpx; }" % (element_id, x, y, w, h)
         )
+        if control["kind"] in ("DEFPUSHBUTTON", "PUSHBUTTON"):
+            w, h = max(w, FINGER), max(h, FINGER)
+            coarse.append("#%s { width: %dpx; height: %dpx; }" % (element_id, w, h))
+            grown = max(grown, y + h)
+    coarse.append("#about-client { height: %dpx; }" % (height + grown - lowest))
+    rules.append("@media (pointer: coarse) {\n%s\n}" % "\n".join(coarse))
     return "\n".join(parts), "\n".join(rules)
 
 

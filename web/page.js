@@ -220,11 +220,17 @@ var Module = (function () {
     // --- the About box: open and close each set and release the world's hold in the one
     // function, so that no key after a close finds the world still held.
 
+    // Over the canvas's top-left corner where the box fits there; moved up and left, as
+    // far as it must, where a small window would cut it off.
     function showAboutBox() {
         var box = canvas.getBoundingClientRect();
+        var page = document.documentElement;
         about.style.left = box.left + "px";
         about.style.top = box.top + "px";
         about.showModal();
+        var size = about.getBoundingClientRect();
+        about.style.left = Math.max(0, Math.min(box.left, page.clientWidth - size.width)) + "px";
+        about.style.top = Math.max(0, Math.min(box.top, page.clientHeight - size.height)) + "px";
         document.getElementById("about-ok").focus();
     }
 
