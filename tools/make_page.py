@@ -10,7 +10,8 @@ The build (web/CMakeLists.txt) runs it after linking the program:
 Every text the page shows comes from the resource script, the one home of the Windows
 program's texts: the title (the string table), the menu bar (the menu, its mnemonics
 underlined), the accelerators, and the About box (the dialog template: caption, lines,
-button and their places, in dialog units turned into pixels). The About box's icon and
+button and their places, in dialog units turned into pixels); but for the page's own few
+lines below and its words on its inputs (web/page.html). The About box's icon and
 the page's icon are the program's own, picked from its icon groups as Windows picks them.
 
 The program's script (the page's own, web/page.js, in front of Emscripten's: the link
@@ -59,6 +60,16 @@ CANNOT_START = (
     "off or will not run for this page. Open the page in a current version of Firefox, "
     "Chrome, Edge or Safari."
 )
+
+# The page's own lines while the program runs: how a visitor who has not yet released a
+# glyph begins, and where the rest is told (%s: the menu's way to the About box, which
+# holds the page's words on its inputs); and the end, after File, Exit (%s: the title).
+FIRST_TIME = "Click or tap to release a glyph. %s tells the rest."
+ENDED = "%s has ended. Reload the page to start it again."
+
+# A finger's target, in CSS pixels each way: the About box's buttons grow to it on a
+# coarse pointer, the box's client area with them.
+FINGER = 44
 
 # Identifiers of <windows.h> that the resource script uses as values.
 WINDOWS_IDS = {"IDOK": 1, "IDCANCEL": 2}
@@ -340,6 +351,15 @@ def menu_bar(menus, names):
     return "\n".join(lines)
 
 
+def menu_path(menus, command):
+    """'Help > About' for the menu item of command, as a person reads the menu."""
+    for title, items in menus:
+        for text, item_command in items:
+            if item_command == command:
+                return "%s > %s" % (plain(title), plain(text).rstrip(". "))
+    fail("no menu item has command %d" % command)
+
+
 def pixels(place):
     x, y, width, height = place
     return (
@@ -355,6 +375,11 @@ def about_box(box, script):
     parts, rules, texts = [], [], iter(ABOUT_TEXT_IDS)
     width, height = pixels([0, 0] + box["size"])[2:]
     rules.append("#about-client { width: %dpx; height: %dpx; }" % (width, height))
+    rules.append("#canvas-help { width: %dpx; }" % width)
+    # On a coarse pointer each button grows right and down to a finger's size, and the
+    # client area keeps the template's margin below its lowest control.
+    lowest = max(y + h for _, y, _, h in (pixels(c["place"]) for c in box["controls"]))
+    coarse, grown = [], lowest
     for control in box["controls"]:
         if control["kind"] == "Static" and "SS_ICON" in control["style"]:
             element_id = "about-icon"
@@ -375,6 +400,12 @@ def about_box(box, script):
         rules.append(
             "#%s { left: %dpx; top: %dpx; width: %dpx; height: %dpx; }" % (element_id, x, y, w, h)
         )
+        if control["kind"] in ("DEFPUSHBUTTON", "PUSHBUTTON"):
+            w, h = max(w, FINGER), max(h, FINGER)
+            coarse.append("#%s { width: %dpx; height: %dpx; }" % (element_id, w, h))
+            grown = max(grown, y + h)
+    coarse.append("#about-client { height: %dpx; }" % (height + grown - lowest))
+    rules.append("@media (pointer: coarse) {\n%s\n}" % "\n".join(coarse))
     return "\n".join(parts), "\n".join(rules)
 
 
@@ -421,6 +452,8 @@ def main():
 
     values = {
         "TITLE": html.escape(title),
+        "FIRST_TIME": html.escape(FIRST_TIME % menu_path(script.menu(), ids["IDM_ABOUT"])),
+        "ENDED": html.escape(ENDED % title),
         "WITHOUT_SCRIPT": html.escape(WITHOUT_SCRIPT % title),
         "CANNOT_START": html.escape(CANNOT_START % title),
         "FAVICON": data_url(icon(script, ids["IDI_SMALL"], 16)),

@@ -14,6 +14,7 @@ var Module = (function () {
     var crosshair = document.getElementById("crosshair");
     var pressed = document.getElementById("pressed");
     var glyphCount = document.getElementById("glyph-count");
+    var firstTime = document.getElementById("first-time");
     var accelerators = JSON.parse(document.getElementById("accelerators").textContent);
     var titles = [].slice.call(menubar.querySelectorAll("[aria-haspopup]"));
     var mac = /^Mac/.test(navigator.platform);
@@ -221,11 +222,17 @@ var Module = (function () {
     // --- the About box: open and close each set and release the world's hold in the one
     // function, so that no key after a close finds the world still held.
 
+    // Over the canvas's top-left corner where the box fits there; moved up and left, as
+    // far as it must, where a small window would cut it off.
     function showAboutBox() {
         var box = canvas.getBoundingClientRect();
+        var page = document.documentElement;
         about.style.left = box.left + "px";
         about.style.top = box.top + "px";
         about.showModal();
+        var size = about.getBoundingClientRect();
+        about.style.left = Math.max(0, Math.min(box.left, page.clientWidth - size.width)) + "px";
+        about.style.top = Math.max(0, Math.min(box.top, page.clientHeight - size.height)) + "px";
         document.getElementById("about-ok").focus();
     }
 
@@ -295,6 +302,7 @@ var Module = (function () {
         leaveMenus(false);
         menubar.hidden = true;
         canvas.hidden = true;
+        firstTime.hidden = true;
         showCrosshair(false);
         var ended = document.getElementById("ended");
         ended.hidden = false;
@@ -359,8 +367,11 @@ var Module = (function () {
                 }
             }
         }
-        // With Alt a key is a system key on Windows and latches nothing.
+        // With Alt a key is a system key on Windows and latches nothing. Insert and
+        // Delete with Shift are the system's paste and cut; "+" and "-" are the typed
+        // characters, whatever Shift it took to type them.
         if (event.target !== canvas || !act || !plainKey) return false;
+        if (event.shiftKey && (event.key === "Insert" || event.key === "Delete")) return false;
         if (act.keyCode) return _WebKeyDown(act.keyCode) !== 0;
         var step = event.shiftKey ? 1 : crosshairStep;
         var moves = { left: [-step, 0], right: [step, 0], up: [0, -step], down: [0, step] };
@@ -378,12 +389,18 @@ var Module = (function () {
         return true;
     }
 
+    // A key with Ctrl or Meta (Cmd) is the browser's and the system's: zoom, reload,
+    // find, close, copy. AltGr, which some systems report as Ctrl with Alt, types.
+    function browserKey(event) {
+        return (event.ctrlKey || event.metaKey) && !event.getModifierState("AltGraph");
+    }
+
     function onKeyDown(event) {
         var act = actOf(event);
         if (!act || act.act !== "alt") altAlone = false;
         else if (!event.repeat) altAlone = !event.ctrlKey && !event.metaKey && !event.shiftKey;
         var handled;
-        if (!program.started || canvas.hidden) handled = false;
+        if (!program.started || canvas.hidden || browserKey(event)) handled = false;
         else if (about.open) handled = aboutKey(event, act);
         else if (menuLoop) handled = menuKey(event, act);
         else handled = canvasKey(event, act);
@@ -404,7 +421,9 @@ var Module = (function () {
 
     // --- input that reaches the world, and what a screen reader is told of it
 
+    // The first release is the visitor's beginning: the line on how to begin goes.
     function releaseAt(x, y) {
+        firstTime.hidden = true;
         _WebLeftButtonDown(x, y);
         settleCount();
     }
@@ -603,6 +622,7 @@ var Module = (function () {
 
     function listen() {
         program.started = true;
+        firstTime.hidden = false;
         titles.forEach(function (title, i) {
             title.addEventListener("click", function () {
                 if (openMenu === i) leaveMenus(true, false);

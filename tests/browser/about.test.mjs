@@ -212,3 +212,52 @@ for (const closer of ['Escape', 'Enter']) {
     assert.equal(await glimwax.focused(), 'about-ok');
   });
 }
+
+// A small window: the About box whole, every control of the template and the caption
+// bar with its close box inside it and on the screen, and OK under a finger or pointer
+// aimed at its middle, which closes the box. At WCAG 2.2's reflow size, 320 x 256 CSS
+// px, with a mouse and with a finger, and as a 1280 x 1024 window shows it at 400 %.
+const small = [
+  { what: 'a 320 x 256 CSS px window', viewport: { width: 320, height: 256 }, needs: ['narrowWindow'] },
+  { what: 'a 320 x 256 CSS px touch screen', viewport: { width: 320, height: 256 }, hasTouch: true, isMobile: true },
+  { what: 'a 1280 x 1024 window at 400 %', viewport: { width: 1280, height: 1024 }, needs: ['cdp'], zoom: 4 },
+];
+const aboutParts = ['about-caption-bar', 'about-close', 'about-icon', 'about-version', 'about-text', 'about-ok'];
+
+for (const { what, viewport, hasTouch, isMobile, needs, zoom } of small) {
+  pageTest(`in ${what} the About box is whole and OK closes it`, { viewport, hasTouch, isMobile, needs }, async (glimwax) => {
+    if (zoom) {
+      await glimwax.emulate({ zoom });
+      await glimwax.waitUntil((r) => window.devicePixelRatio === r, zoom, `the ratio of ${zoom}`);
+    }
+    await glimwax.press('Alt+Slash');
+    await glimwax.waitFor(`${ids.aboutBox}[open]`);
+    const seen = await glimwax.evaluate(([box, parts]) => {
+      const edges = (element) => {
+        const r = element.getBoundingClientRect();
+        return [r.left, r.top, r.right, r.bottom];
+      };
+      const ok = document.getElementById('about-ok').getBoundingClientRect();
+      const hit = document.elementFromPoint(ok.left + ok.width / 2, ok.top + ok.height / 2);
+      return {
+        window: [0, 0, document.documentElement.clientWidth, document.documentElement.clientHeight],
+        box: edges(document.querySelector(box)),
+        parts: parts.map((id) => [id, edges(document.getElementById(id))]),
+        okHit: hit?.closest('#about-ok') !== null,
+      };
+    }, [ids.aboutBox, aboutParts]);
+    const within = (inner, outer) => inner[0] >= outer[0] - 0.5 && inner[1] >= outer[1] - 0.5 && inner[2] <= outer[2] + 0.5 && inner[3] <= outer[3] + 0.5;
+    const shown = (edges) => `(${edges.map((v) => Math.round(v * 10) / 10).join(', ')})`;
+    assert.ok(within(seen.box, seen.window), `the About box ${shown(seen.box)} is cut off by the window ${shown(seen.window)}`);
+    const outside = seen.parts.filter(([, edges]) => !within(edges, seen.box) || !within(edges, seen.window));
+    assert.deepEqual(outside.map(([id, edges]) => `${id} ${shown(edges)}`), [], `parts of the About box ${shown(seen.box)} cut off`);
+    assert.ok(seen.okHit, 'OK\'s middle is covered');
+    if (hasTouch) {
+      const ok = await glimwax.boxOf(ids.aboutOk);
+      await glimwax.tapPage(ok.x + ok.width / 2, ok.y + ok.height / 2);
+    } else {
+      await glimwax.clickOn(ids.aboutOk);
+    }
+    await glimwax.waitFor(`${ids.aboutBox}:not([open])`, 'attached');
+  });
+}

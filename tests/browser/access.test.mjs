@@ -11,7 +11,7 @@ import { createRequire } from 'node:module';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
 import { ids, pageTest, sourceDir } from './support/glimwax.mjs';
-import { readResources } from './support/resources.mjs';
+import { pageLines, readResources } from './support/resources.mjs';
 
 const resources = readResources(sourceDir);
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -156,7 +156,7 @@ pageTest('the end after File, Exit is said and takes the focus', { needs: ['cdp'
   await glimwax.waitFor(ids.ended);
   const ended = await glimwax.accessibleOf(ids.ended);
   assert.equal(ended.role, 'status', 'the end is not a status that is said');
-  assert.equal(ended.text, `${resources.title} has ended.`);
+  assert.equal(ended.text, pageLines(resources).ended);
   assert.equal(ended.focused, true, 'the end does not have the focus');
   assert.equal(await glimwax.isShown(ids.canvas), false);
 });

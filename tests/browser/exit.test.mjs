@@ -1,12 +1,12 @@
 // File > Exit ends the program: no further tick or paint, not even for a new window size,
-// and the page says that Glimwax has ended; a reload starts it again. A reload in the
-// middle of a run starts afresh and ticks on.
+// and the page says that Glimwax has ended and that a reload starts it again, which it
+// does. A reload in the middle of a run starts afresh and ticks on.
 import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
 import { ids, pageTest, sourceDir } from './support/glimwax.mjs';
 import { waitForGlyph } from './support/glyphs.mjs';
-import { readResources } from './support/resources.mjs';
+import { pageLines, readResources } from './support/resources.mjs';
 
 const resources = readResources(sourceDir);
 const moving = findSeed((w) => {
@@ -43,7 +43,7 @@ pageTest('File > Exit ends the program: no further tick or paint, and the page s
   await glimwax.clickOn(ids.fileMenu);
   await glimwax.clickOn(ids.exit);
   await glimwax.waitFor(ids.ended);
-  assert.equal((await glimwax.textOf(ids.ended)).trim(), `${resources.title} has ended.`);
+  assert.equal((await glimwax.textOf(ids.ended)).trim(), pageLines(resources).ended);
   assert.equal(await glimwax.isShown(ids.canvas), false, 'the canvas is still shown');
   assert.equal(await glimwax.isShown(ids.menubar), false, 'the menu bar is still shown');
 

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
 import { pageTest } from './support/glimwax.mjs';
 import { angleBetween, follow, followAll, motionOf, waitForGlyph } from './support/glyphs.mjs';
-import { around } from './support/pixels.mjs';
+import { around, white } from './support/pixels.mjs';
 
 // Glyphs move between ticks; a picture at any moment is up to a tick (and what a busy
 // machine adds) behind, so a speed measured over a second is good to a quarter second.
@@ -177,7 +177,8 @@ const keys = [
   { keys: ['a', 'Escape', 'ArrowUp', 'Digit1', 'Backspace'], scatters: 0, what: 'other keys' },
   { keys: ['Alt+Enter'], scatters: 0, what: 'Enter with Alt, a system key' },
   { keys: ['Shift+Enter'], scatters: 1, what: 'Enter with Shift' },
-  { keys: ['Control+Enter'], scatters: 1, what: 'Enter with Control' },
+  // With Control or Meta (Cmd) a key is the browser's, Enter too.
+  { keys: ['Control+Enter', 'Meta+Enter'], scatters: 0, what: 'Enter with Control or Meta' },
   { keys: ['Enter'], scatters: 1, what: 'Enter' },
   { keys: ['NumpadEnter'], scatters: 1, what: 'the keypad\'s Enter' },
   // Known by what the key is, not by the virtual-key code browsers keep for old pages.
@@ -198,5 +199,51 @@ for (const { keys: presses, scatters, what } of keys) {
     });
     assert.equal(counted.scatters, scatters);
     assert.equal(await glimwax.focused(), 'canvas', 'the keys took the focus off the canvas');
+  });
+}
+
+// The browser's own keys reach it untouched and change nothing in the world: zoom with
+// Control or a Mac's Cmd (-, =, + and 0, the keypad's + and -), select and copy, and
+// Insert and Delete with Shift or Control (paste, copy, cut). Each case ends on the key
+// that zooms back, where a browser zoomed. A glyph moves far from the crosshair's point
+// (the canvas's centre) so that the page's frame loop turns; after three turns the world
+// has acted on any latch: the glyph is there, none at the crosshair, and the next click
+// draws the glyph drawn next, so that the keys drew nothing.
+const browserSeed = findSeed((w) => {
+  const [first, next] = [w.release(0, 0), w.release(0, 0)];
+  return fast(first) && distinct(next.fill, [first.fill]);
+});
+const browserKeys = [
+  { keys: ['Control+Minus', 'Control+Digit0'], what: 'zoom out with Control' },
+  { keys: ['Control+Shift+Equal', 'Control+Equal', 'Control+Digit0'], what: 'zoom in with Control, by + and by =' },
+  { keys: ['Control+NumpadAdd', 'Control+NumpadSubtract', 'Control+Digit0'], what: 'zoom with Control and the keypad\'s + and -' },
+  { keys: ['Meta+Minus', 'Meta+Shift+Equal', 'Meta+Digit0'], what: 'zoom with Meta, a Mac\'s Cmd' },
+  { keys: ['Shift+Insert', 'Control+Insert', 'Shift+Delete', 'Control+Delete'], what: 'paste, copy and cut by Insert and Delete' },
+  { keys: ['Control+a', 'Control+c', 'Meta+a', 'Meta+c', 'Control+ArrowRight'], what: 'select and copy' },
+];
+
+for (const { keys: presses, what } of browserKeys) {
+  pageTest(`${what} (${presses.join(', ')}): the browser's, and nothing in the world changes`, { seed: browserSeed, watchTimers: true }, async (glimwax) => {
+    const world = new ExpectedWorld(glimwax.seed);
+    const glyph = world.release(150, 150);
+    const next = world.peekRelease();
+    await glimwax.evaluate(() => {
+      window.keysKept = [];
+      window.addEventListener('keydown', (event) => event.defaultPrevented && window.keysKept.push(event.key));
+    });
+    await glimwax.click(150, 150);
+    await waitForGlyph(glimwax, glyph.fill, 150, 150);
+    for (const key of presses) await glimwax.press(key);
+    for (let turn = 0; turn < 3; turn += 1) await glimwax.afterTimerRun();
+
+    const box = await glimwax.canvasBox();
+    const [x, y] = [Math.floor(box.width / 2), Math.floor(box.height / 2)];
+    const picture = await glimwax.picture();
+    assert.ok(picture.locate(glyph.fill), `${presses.join(', ')} removed the glyph`);
+    assert.equal(picture.countOther(white, around(x, y, 30)), 0, `${presses.join(', ')} released a glyph at the crosshair`);
+    assert.deepEqual(await glimwax.evaluate(() => window.keysKept), [], 'keys kept from the browser');
+    assert.equal(await glimwax.crosshair(), null, 'the crosshair shows');
+    await glimwax.click(700, 450);
+    await waitForGlyph(glimwax, next.fill, 700, 450, 25, 'the glyph drawn next at the click after the keys: the keys drew nothing');
   });
 }

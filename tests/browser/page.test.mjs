@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { findSeed } from './support/draws.mjs';
 import { cannot, ids, pageTest, sourceDir } from './support/glimwax.mjs';
 import { around } from './support/pixels.mjs';
-import { mnemonicOf, readResources, shownText } from './support/resources.mjs';
+import { mnemonicOf, pageLines, readResources, shownText } from './support/resources.mjs';
 
 const resources = readResources(sourceDir);
 
@@ -67,15 +67,18 @@ pageTest('the page\'s title, menus, accelerators and About box are the resource 
 });
 
 // In every state the page can be in, each line of text it shows is one of the script's
-// texts, or the title in the line that says the program has ended.
-pageTest('every text the page shows comes from the resource script', async (glimwax) => {
+// texts, or one of the page's own: how to begin, the end, and in the About box the words
+// on the page's inputs that are the canvas's description (access.test.mjs reads them).
+pageTest('every text the page shows is the resource script\'s, or one of the page\'s own few', async (glimwax) => {
   const allowed = new Set([
     resources.title,
     ...resources.menu.flatMap((menu) => [shownText(menu.text), ...menu.items.map((item) => shownText(item.text))]),
     resources.about.caption,
     ...resources.about.texts,
     resources.about.button,
-    `${resources.title} has ended.`,
+    pageLines(resources).firstTime,
+    pageLines(resources).ended,
+    await glimwax.evaluate(() => document.getElementById('canvas-help').textContent.replace(/\s+/g, ' ').trim()),
   ]);
   const seen = {};
   const look = async (state) => {
@@ -96,7 +99,8 @@ pageTest('every text the page shows comes from the resource script', async (glim
   await glimwax.clickOn(ids.exit);
   await glimwax.waitFor(ids.ended);
   await look('ended');
-  assert.deepEqual(seen.ended, [`${resources.title} has ended.`]);
+  assert.deepEqual(seen.ended, [pageLines(resources).ended]);
+  assert.deepEqual(seen['at start'].slice(-1), [pageLines(resources).firstTime]);
   assert.ok(seen['About box open'].includes(resources.about.texts[0]));
 });
 

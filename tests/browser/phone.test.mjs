@@ -72,3 +72,45 @@ pageTest('a whole session by touch alone, with no mouse and no keys', { hasTouch
   await glimwax.waitFor(ids.ended);
   assert.equal(await glimwax.focused(), 'ended', 'the end does not have the focus');
 });
+
+// A finger's targets: on a coarse pointer the bar's titles, the menu items, OK and the
+// About box's close box are each 44 CSS px or more either way; under a mouse they keep
+// their sizes (OK the template's, the close box its caption bar's). An engine whose
+// touch session still has a fine pointer is skipped, saying so.
+const targets = async (glimwax) => {
+  const sizes = {};
+  const measure = async (selector) => {
+    const box = await glimwax.boxOf(selector);
+    sizes[selector] = [Math.round(box.width * 100) / 100, Math.round(box.height * 100) / 100];
+  };
+  for (const [menu, title, items] of [['File', ids.fileMenu, ids.fileItems], ['Help', ids.helpMenu, ids.helpItems]]) {
+    await measure(title);
+    await glimwax.openMenu(menu);
+    for (const item of await glimwax.evaluate((selector) => [...document.querySelectorAll(`${selector} [role=menuitem]`)].map((each) => `#${each.id}`), items)) await measure(item);
+    await glimwax.press('Escape');
+    await glimwax.press('Escape');
+  }
+  await glimwax.press('Alt+Slash');
+  await glimwax.waitFor(`${ids.aboutBox}[open]`);
+  await measure(ids.aboutOk);
+  await measure(ids.aboutClose);
+  await glimwax.press('Escape');
+  return sizes;
+};
+const coarse = (glimwax) => glimwax.evaluate(() => matchMedia('(pointer: coarse)').matches);
+
+pageTest('on a coarse pointer every title, menu item, OK and the close box is at least 44 x 44 CSS px', { hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 }, async (glimwax, t) => {
+  if (!(await coarse(glimwax))) {
+    t.skip(`${glimwax.engine}: the touch session's pointer is not coarse, so no finger's sizes apply`);
+    return;
+  }
+  const small = Object.entries(await targets(glimwax)).filter(([, [w, h]]) => w < 44 || h < 44);
+  assert.deepEqual(small, [], `targets under 44 x 44 CSS px on a coarse pointer: ${small.map(([s, [w, h]]) => `${s} ${w} x ${h}`).join(', ')}`);
+});
+
+// OK is the template's 50 x 14 dialog units, 75 x 23 px.
+pageTest('under a mouse OK keeps the template\'s 75 x 23 CSS px and the close box its 22 x 18', async (glimwax) => {
+  assert.equal(await coarse(glimwax), false, 'the mouse\'s pointer is coarse');
+  const sizes = await targets(glimwax);
+  assert.deepEqual([sizes[ids.aboutOk], sizes[ids.aboutClose]], [[75, 23], [22, 18]]);
+});

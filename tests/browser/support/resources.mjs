@@ -98,3 +98,15 @@ export function readResources(sourceDir) {
     },
   };
 }
+
+// The page's own lines, beside the script's texts: how a visitor begins, where the rest is
+// told (the menu's way to the About box), and the end after File, Exit.
+export function pageLines(resources) {
+  const help = resources.menu.find((menu) => menu.items.some((item) => item.command === resources.ids.IDM_ABOUT));
+  const about = help.items.find((item) => item.command === resources.ids.IDM_ABOUT);
+  const way = `${shownText(help.text)} > ${shownText(about.text).replace(/[ .]+$/, '')}`;
+  return {
+    firstTime: `Click or tap to release a glyph. ${way} tells the rest.`,
+    ended: `${resources.title} has ended. Reload the page to start it again.`,
+  };
+}

@@ -42,6 +42,7 @@ export const cannot = {
   keyRepeat: 'WebKitWebDriver sends a key already down once, so a held key has no repeats',
   focusVisibleOption: 'WebKitGTK ignores focus()\'s focusVisible option, so a focus the keyboard brings shows no ring (the page relies on the option)',
   noFonts: 'MiniBrowser\'s own window, with fontconfig given no fonts, lays its page out 1 px tall now and then, whatever its size (on a fresh machine in most sessions); the labels need no font here either: the picture test\'s case with no text drawing of the browser\'s shows it',
+  narrowWindow: 'MiniBrowser\'s window does not shrink below 447 CSS px wide, so no narrower page can be asked for',
   forcedColours: 'WebKit has no forced colours (no high-contrast theme makes forced-colors active)',
   scriptOff: 'MiniBrowser turns off either all script, the driver\'s too, which reads the page only through script, or only the page\'s markup scripts, which leaves its noscript hidden as with script on',
 };
