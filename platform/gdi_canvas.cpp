@@ -92,7 +92,7 @@ EM_JS(int, CanvasBegin, (LONG * size), {
     var paint = Module["canvasPaint"];
     // A new store starts a new context state: set once, not at every paint.
     if (fresh || paint.scaleX != scaleX || paint.scaleY != scaleY || paint.ratio != ratio) {
-        var context = canvas.getContext("2d");
+        var context = canvas.getContext("2d", Module["canvasMode"]);
         context.setTransform(scaleX, 0, 0, scaleY, 0, 0);
         context.lineWidth = 1;
         context.lineCap = "butt";
@@ -177,7 +177,7 @@ EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, 
             var canvas = document.createElement("canvas");
             canvas.width = Math.ceil(box[2] * ratio) + 1 - left;
             canvas.height = Math.ceil(box[3] * ratio) + 1 - top;
-            var context = canvas.getContext("2d");
+            var context = canvas.getContext("2d", Module["canvasMode"]);
             context.setTransform(ratio, 0, 0, ratio, -left, -top);
             context.fillStyle = Module["canvasColour"](colour);
             context.fill(shape.path);
@@ -199,6 +199,11 @@ EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, 
         return colours[colour] || (colours[colour] = "#" + (0x1000000 + colour).toString(16).slice(1));
     };
     Module["canvasPaint"] = { fill: -1, stroke: -1 };
+    /* Every canvas in memory, rasterised by the processor: WebKitGTK's other mode draws
+       through OpenGL, which with no GPU is a software rasteriser several times slower
+       than its own, and whose page process crashed when a paint drew its labels' images
+       under load. The other engines paint as fast either way (docs/performance.md). */
+    if (!Module["canvasMode"]) Module["canvasMode"] = { willReadFrequently: true };
 });
 
 // One paint's drawing, as the calls of the paint left it in words (see Record below),
