@@ -134,27 +134,37 @@ for (const [when, act] of Object.entries(empty)) {
 }
 
 // The empty world's ticks would have fallen at the last tick's time and every period
-// after: a click wakes the page for the first of them after it, neither at once nor a
-// tick later. The last tick is the one that removed the glyph, whose paint the test
-// notes; a click that comes within a few milliseconds of a tick's time could count for
-// either, and is tried again.
+// after: a click wakes the page for the first of them after it, neither at once nor later
+// (a tick counted from the click, or a tick late). The last tick is the one that removed
+// the glyph: the turn of the frame loop whose paint the test notes, at the time the turn
+// began (its paint may come some milliseconds later, after the page's layout). The click is aimed at three quarters of the way
+// between two of those ticks, where each of those faults is a quarter of a tick or more
+// off; one that lands elsewhere, as the driver's delay takes it, is tried again, aimed
+// earlier by as much.
 pageTest('a glyph released into an empty world appears at the tick the world\'s ticks would have fallen on', { watchTimers: true, preloads: [notePaints], timeout: 180000 }, async (glimwax, t) => {
   const box = { left: 480, top: 280, right: 521, bottom: 321 };
   const shown = () => glimwax.waitForPicture((p) => p.countOther([255, 255, 255], box) > 0, 'the glyph released by the click');
   await glimwax.click(500, 300);
   await shown();
+  let lead = 0;
   for (let attempt = 1; ; attempt += 1) {
     await glimwax.rightClick(500, 300);
     await glimwax.waitForPicture((p) => p.countOther([255, 255, 255], box) === 0, 'the glyph to go');
     await sleep(2 * period);
-    const removed = (await paintLog(glimwax)).paints.at(-1);
-    // Some time later, mid-way between two of the ticks that would have been.
-    const { mousedowns } = await glimwax.timerLog();
-    await glimwax.evaluate(({ removed, period, wait }) => new Promise((resolved) => {
+    const painted = (await paintLog(glimwax)).paints.at(-1);
+    const { mousedowns, runs } = await glimwax.timerLog();
+    const turn = runs.filter((run) => run.name === 'setTimeout' && run.at <= painted).at(-1);
+    assert.ok(turn && painted - turn.at < period, `no turn of the frame loop before the paint at ${painted.toFixed(1)} ms that removed the glyph`);
+    const removed = turn.at;
+    // Some time later, three quarters of the way to the next of the ticks that would
+    // have been, less the driver's delay seen so far.
+    await glimwax.evaluate(({ removed, period, wait, lead }) => new Promise((resolved) => {
       const now = performance.now();
-      const next = removed + Math.ceil((now + wait - removed) / period) * period + period / 2;
-      setTimeout(resolved, next - now);
-    }), { removed, period, wait: 700 + attempt * 137 });
+      let aim = removed + Math.ceil((now + wait - removed) / period) * period + 0.75 * period - lead;
+      while (aim < now) aim += period;
+      setTimeout(resolved, aim - now);
+    }), { removed, period, wait: 500 + attempt * 137, lead });
+    const aimedAt = (await glimwax.timerLog()).now;
     await glimwax.click(500, 300);
     await shown();
     const log = await glimwax.timerLog();
@@ -165,10 +175,14 @@ pageTest('a glyph released into an empty world appears at the tick the world\'s 
     const ticks = (clicked - Math.floor(removed)) / period;
     const due = Math.floor(removed) + Math.ceil(ticks) * period;
     const off = appeared - due;
-    t.diagnostic(`removed at ${removed.toFixed(1)} ms, clicked at ${clicked.toFixed(1)} (${ticks.toFixed(2)} ticks later), painted at ${appeared.toFixed(1)}: ${off.toFixed(1)} ms after the tick due at ${due}`);
-    const near = Math.min(ticks - Math.floor(ticks), Math.ceil(ticks) - ticks) * period < 4;
-    if (near && attempt < 4) continue;
-    assert.ok(off >= -2 && off < period / 2, `the glyph clicked at ${clicked.toFixed(1)} ms appeared at ${appeared.toFixed(1)} ms, ${off.toFixed(1)} ms from the tick due at ${due} (the last tick at ${removed.toFixed(1)} and every ${period} ms after): ${off < 0 ? 'before it' : 'a tick late'}`);
+    const phase = ticks - Math.floor(ticks);
+    t.diagnostic(`removed at ${removed.toFixed(1)} ms (painted at ${painted.toFixed(1)}), clicked at ${clicked.toFixed(1)} (${ticks.toFixed(2)} ticks later), painted at ${appeared.toFixed(1)}: ${off.toFixed(1)} ms after the tick due at ${due}`);
+    if ((phase < 0.5 || phase > 0.92) && attempt < 6) {
+      lead = (lead + clicked - aimedAt) % period;
+      continue;
+    }
+    assert.ok(phase >= 0.5 && phase <= 0.92, `the click never came between half and nine tenths of the way between two ticks in ${attempt} tries (the last at ${phase.toFixed(2)})`);
+    assert.ok(off >= -2 && off < 0.2 * period, `the glyph clicked at ${clicked.toFixed(1)} ms appeared at ${appeared.toFixed(1)} ms, ${off.toFixed(1)} ms from the tick due at ${due} (the last tick at ${removed.toFixed(1)} and every ${period} ms after): ${off < 0 ? 'before it' : 'late'}`);
     break;
   }
 });
