@@ -279,10 +279,11 @@ EM_JS(void, CanvasDraw, (const int* words, int count), {
             at += 6 + ((length + 1) >> 1);
         } else {
             /* The whole canvas in one colour. */
-            context.setTransform(1, 0, 0, 1, 0, 0);
+            var whole = paint.scaleX != 1 || paint.scaleY != 1;
+            if (whole) context.setTransform(1, 0, 0, 1, 0, 0);
             context.fillStyle = colour(paint.fill = w[at + 1]);
             context.fillRect(0, 0, context.canvas.width, context.canvas.height);
-            context.setTransform(paint.scaleX, 0, 0, paint.scaleY, 0, 0);
+            if (whole) context.setTransform(paint.scaleX, 0, 0, paint.scaleY, 0, 0);
             at += 2;
         }
     }
