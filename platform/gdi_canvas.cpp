@@ -1,21 +1,19 @@
 // The GDI calls of the seam on the page's canvas. The device context keeps what GDI keeps
 // in one (the selected pen and brush, the DC colours, the text colour, the background
-// mode, the current position); the JavaScript below only draws, on the 2D context
-// BeginCanvasPaint set up.
-//
-// The canvas costs most per call and per colour it parses, so the script sets a colour
-// only when it changes, and strokes a run of lines in one pen as one path: it holds
-// them until the next drawing of another kind or colour, or the end of the paint
-// (EndCanvasPaint). Lines in one colour with no other drawing between come out the
-// same either way, since the later simply goes over the earlier.
+// mode, the current position). The calls of a paint only note what they draw, in words in the wasm's
+// memory; EndCanvasPaint hands those to the JavaScript below, which draws them on the
+// 2D context BeginCanvasPaint set up, in one call: the canvas costs most per call into
+// it and per colour it parses, and a crossing from wasm into script for each drawing
+// cost as much again. A paint whose words are the last one's draws nothing.
 #ifdef __EMSCRIPTEN__
 
 #include "platform/gdi_canvas.h"
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 struct GdiObjectTag {
     bool isPen;
@@ -63,7 +61,7 @@ COLORREF BrushColour(const DeviceContextTag& dc) {
 
 // Bodies of EM_JS pass through the C preprocessor: double quotes only, and every
 // statement ends in a semicolon, since the lines are joined.
-EM_JS(void, CanvasBegin, (LONG * size), {
+EM_JS(int, CanvasBegin, (LONG * size), {
     var canvas = Module["canvas"];
     var ratio = window.devicePixelRatio || 1;
     // A new ratio, seen here where the browser sends no event for it: the page drops the
@@ -80,67 +78,47 @@ EM_JS(void, CanvasBegin, (LONG * size), {
     var box = canvas.getBoundingClientRect();
     var storeWidth = device ? device[0] : Math.round(box.width * ratio);
     var storeHeight = device ? device[1] : Math.round(box.height * ratio);
-    if (canvas.width != storeWidth) canvas.width = storeWidth;
-    if (canvas.height != storeHeight) canvas.height = storeHeight;
-    var context = canvas.getContext("2d");
-    context.setTransform(width ? storeWidth / width : 1, 0, 0, height ? storeHeight / height : 1, 0,
-                         0);
-    context.lineWidth = 1;
-    context.lineCap = "butt";
-    context.lineJoin = "miter";
-    Module["canvasContext"] = context;
-    // What the context's fill and stroke colours are now (a new canvas size starts a
-    // new context state), and the colour of the lines held, -1 for none.
-    Module["canvasFill"] = -1;
-    Module["canvasStroke"] = -1;
-    Module["canvasLines"] = -1;
+    var fresh = !Module["canvasContext"];
+    if (canvas.width != storeWidth) {
+        canvas.width = storeWidth;
+        fresh = true;
+    }
+    if (canvas.height != storeHeight) {
+        canvas.height = storeHeight;
+        fresh = true;
+    }
+    var scaleX = width ? storeWidth / width : 1;
+    var scaleY = height ? storeHeight / height : 1;
+    var paint = Module["canvasPaint"];
+    // A new store starts a new context state: set once, not at every paint.
+    if (fresh || paint.scaleX != scaleX || paint.scaleY != scaleY || paint.ratio != ratio) {
+        var context = canvas.getContext("2d", Module["canvasMode"]);
+        context.setTransform(scaleX, 0, 0, scaleY, 0, 0);
+        context.lineWidth = 1;
+        context.lineCap = "butt";
+        context.lineJoin = "miter";
+        Module["canvasContext"] = context;
+        paint.scaleX = scaleX;
+        paint.scaleY = scaleY;
+        paint.ratio = ratio;
+        paint.fill = -1;
+        paint.stroke = -1;
+        fresh = true;
+    }
     HEAP32[size >> 2] = width;
     HEAP32[(size >> 2) + 1] = height;
-});
-
-// The lines held, stroked: before any other drawing and at the end of the paint.
-EM_JS(void, CanvasStrokeLines, (), {
-    if (Module["canvasLines"] < 0) return;
-    Module["canvasContext"].stroke();
-    Module["canvasLines"] = -1;
-});
-
-EM_JS(void, CanvasFill, (int colour), {
-    var context = Module["canvasContext"];
-    context.save();
-    context.setTransform(1, 0, 0, 1, 0, 0);
-    context.fillStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
-    context.fillRect(0, 0, context.canvas.width, context.canvas.height);
-    context.restore();
-});
-
-// The path runs through the pixels' centres: filled, and then edged by a 1 px pen on the
-// pixels of the outline itself, as GDI edges a polygon.
-EM_JS(void, CanvasPolygon, (const POINT* points, int count, int fill, int edge), {
-    var context = Module["canvasContext"];
-    var at = points >> 2;
-    context.beginPath();
-    context.moveTo(HEAP32[at] + 0.5, HEAP32[at + 1] + 0.5);
-    for (var i = 1; i < count; ++i)
-        context.lineTo(HEAP32[at + 2 * i] + 0.5, HEAP32[at + 2 * i + 1] + 0.5);
-    context.closePath();
-    if (Module["canvasFill"] != fill) {
-        context.fillStyle = "#" + (0x1000000 + fill).toString(16).slice(1);
-        Module["canvasFill"] = fill;
-    }
-    context.fill("evenodd");
-    if (Module["canvasStroke"] != edge) {
-        context.strokeStyle = "#" + (0x1000000 + edge).toString(16).slice(1);
-        Module["canvasStroke"] = edge;
-    }
-    context.stroke();
+    return fresh ? 1 : 0;
 });
 
 // The labels' own letters (labels_face.cpp, made by the build by
 // tools/make_labels_face.py, which tells their bytes), read into outlines in CSS px from
-// a letter's origin on the baseline, with their advances. A label is drawn as a path of
-// its letters, not by the browser's text layout, whose hinting and rounding of advances
-// differ between engines: its pixels are the same in every engine and on every machine.
+// a letter's origin on the baseline, with their advances. A label is its letters' path,
+// not the browser's text layout, whose hinting and rounding of advances differ between
+// engines: its pixels are the same in every engine and on every machine. Each label is
+// filled once into an image of its own (the atlas), at the device pixels of the ratio
+// and in the text colour it is drawn in, and drawn from there at whole device pixels:
+// filling the outlines at every paint costs several times as much. The atlas is made
+// anew for another ratio or colour, and after the canvases' contexts were lost.
 EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, double ascent,
                              double descent), {
     var letters = {};
@@ -158,66 +136,158 @@ EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, 
             advance: (HEAPU8[at + 1] | HEAPU8[at + 2] << 8) / 1024, points: points };
         at += 4 + 3 * count;
     }
-    var labels = {};
-    /* A label's letters as one path from its origin on the baseline, and its width. The
-       face has every letter of the program's labels, as the build makes it. */
-    function label(string) {
-        if (string in labels) return labels[string];
+    /* A label's letters as one path from its origin on the baseline, its width and the
+       box its points lie in. The face has every letter of the program's labels, as the
+       build makes it. */
+    function outline(string) {
         var path = new Path2D();
         var pen = 0;
+        var box = [1 / 0, 1 / 0, -1 / 0, -1 / 0];
         for (var c = 0; c < string.length; ++c) {
             var letter = letters[string[c]] || { advance: 0, points: [] };
             var p = letter.points;
             for (var i = 0; i < p.length; i += 3) {
+                box[0] = Math.min(box[0], pen + p[i + 1]);
+                box[1] = Math.min(box[1], p[i + 2]);
+                box[2] = Math.max(box[2], pen + p[i + 1]);
+                box[3] = Math.max(box[3], p[i + 2]);
                 if (p[i] == 0) path.moveTo(pen + p[i + 1], p[i + 2]);
                 else if (p[i] == 1) path.lineTo(pen + p[i + 1], p[i + 2]);
-                else {
-                    path.quadraticCurveTo(pen + p[i + 1], p[i + 2], pen + p[i + 4], p[i + 5]);
-                    i += 3;
-                }
+                else path.quadraticCurveTo(pen + p[i + 1], p[i + 2], pen + p[i + 4], p[i + 5]);
             }
             pen += letter.advance;
         }
-        return (labels[string] = { path: path, width: pen });
+        return { path: path, width: pen, box: box };
     }
-    Module["canvasFace"] = { label: label, baseline: baseline, ascent: ascent, descent: descent };
+    var outlines = {};
+    var atlas = { key: "", labels: {} };
+    /* The label's image at this ratio in this colour: a canvas holding its ink with the
+       label's origin on a device pixel's corner, (-left, -top) in it, or null for a label
+       with no ink. */
+    function image(string, ratio, colour) {
+        var key = ratio + " " + colour;
+        if (atlas.key != key) atlas = { key: key, labels: {} };
+        if (string in atlas.labels) return atlas.labels[string];
+        var shape = outlines[string] || (outlines[string] = outline(string));
+        var box = shape.box;
+        var made = null;
+        if (box[0] <= box[2]) {
+            var left = Math.floor(box[0] * ratio) - 1;
+            var top = Math.floor(box[1] * ratio) - 1;
+            var canvas = document.createElement("canvas");
+            canvas.width = Math.ceil(box[2] * ratio) + 1 - left;
+            canvas.height = Math.ceil(box[3] * ratio) + 1 - top;
+            var context = canvas.getContext("2d", Module["canvasMode"]);
+            context.setTransform(ratio, 0, 0, ratio, -left, -top);
+            context.fillStyle = Module["canvasColour"](colour);
+            context.fill(shape.path);
+            made = { canvas: canvas, left: left, top: top };
+        }
+        return (atlas.labels[string] = made);
+    }
+    function drop() {
+        atlas = { key: "", labels: {} };
+    }
+    Module["canvas"].addEventListener("contextlost", drop);
+    Module["canvas"].addEventListener("contextrestored", drop);
+    Module["canvasFace"] = {
+        outline: function (string) { return outlines[string] || (outlines[string] = outline(string)); },
+        image: image, baseline: baseline, ascent: ascent, descent: descent };
+    var colours = {};
+    /* 0xRRGGBB as a CSS colour, each made once. */
+    Module["canvasColour"] = function (colour) {
+        return colours[colour] || (colours[colour] = "#" + (0x1000000 + colour).toString(16).slice(1));
+    };
+    Module["canvasPaint"] = { fill: -1, stroke: -1 };
+    /* Every canvas in memory, rasterised by the processor: WebKitGTK's other mode draws
+       through OpenGL, which with no GPU is a software rasteriser several times slower
+       than its own, and whose page process crashed when a paint drew its labels' images
+       under load. The other engines paint as fast either way (docs/performance.md). */
+    if (!Module["canvasMode"]) Module["canvasMode"] = { willReadFrequently: true };
 });
 
-// The text's top-left corner at (x, y), as TextOutW puts it.
-EM_JS(void, CanvasText, (int x, int y, const WCHAR* text, int length, int background, int colour), {
+// One paint's drawing, as the calls of the paint left it in words (see Record below),
+// drawn in one go. The context's colours are set only when they change; a run of lines
+// in one colour is one path, stroked before the next drawing of another kind or colour
+// and at the end: lines in one colour with no other drawing between come out the same
+// either way, since the later simply goes over the earlier.
+EM_JS(void, CanvasDraw, (const int* words, int count), {
     var context = Module["canvasContext"];
+    var paint = Module["canvasPaint"];
     var face = Module["canvasFace"];
-    var string = String.fromCharCode.apply(null, HEAPU16.subarray(text >> 1, (text >> 1) + length));
-    var label = face.label(string);
-    var baseline = y + face.baseline;
-    if (background >= 0) {
-        context.fillStyle = "#" + (0x1000000 + background).toString(16).slice(1);
-        context.fillRect(x, baseline - face.ascent, label.width, face.ascent + face.descent);
-        Module["canvasFill"] = background;
-    }
-    if (Module["canvasFill"] != colour) {
-        context.fillStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
-        Module["canvasFill"] = colour;
-    }
-    context.translate(x, baseline);
-    context.fill(label.path);
-    context.translate(-x, -baseline);
-});
-
-// Held with the lines before it while they are in the same colour.
-EM_JS(void, CanvasLine, (double fromX, double fromY, double toX, double toY, int colour), {
-    var context = Module["canvasContext"];
-    if (Module["canvasLines"] != colour) {
-        if (Module["canvasLines"] >= 0) context.stroke();
-        context.beginPath();
-        Module["canvasLines"] = colour;
-        if (Module["canvasStroke"] != colour) {
-            context.strokeStyle = "#" + (0x1000000 + colour).toString(16).slice(1);
-            Module["canvasStroke"] = colour;
+    var colour = Module["canvasColour"];
+    var lines = -1;
+    var w = HEAP32;
+    for (var at = words >> 2, end = at + count; at < end;) {
+        var op = w[at];
+        if (op == 3) {
+            /* A line: GDI lights its pixels from its start up to, not including, its
+               end; a 1 px stroke through their centres, from the near edge of the first
+               to the near edge of the end pixel along it, covers those same pixels. */
+            var c = w[at + 5];
+            if (lines != c) {
+                if (lines >= 0) context.stroke();
+                context.beginPath();
+                lines = c;
+                if (paint.stroke != c) context.strokeStyle = colour(paint.stroke = c);
+            }
+            var fromX = w[at + 1], fromY = w[at + 2], toX = w[at + 3], toY = w[at + 4];
+            var steps = Math.max(Math.abs(toX - fromX), Math.abs(toY - fromY));
+            var backX = 0.5 - 0.5 * (toX - fromX) / steps;
+            var backY = 0.5 - 0.5 * (toY - fromY) / steps;
+            context.moveTo(fromX + backX, fromY + backY);
+            context.lineTo(toX + backX, toY + backY);
+            at += 6;
+            continue;
+        }
+        if (lines >= 0) {
+            context.stroke();
+            lines = -1;
+        }
+        if (op == 1) {
+            /* A polygon: its path through the pixels' centres, filled, and then edged by
+               a 1 px pen on the pixels of the outline itself, as GDI edges a polygon. */
+            var n = w[at + 1], fill = w[at + 2], edge = w[at + 3];
+            var p = at + 4;
+            context.beginPath();
+            context.moveTo(w[p] + 0.5, w[p + 1] + 0.5);
+            for (var i = 1; i < n; ++i) context.lineTo(w[p + 2 * i] + 0.5, w[p + 2 * i + 1] + 0.5);
+            context.closePath();
+            if (paint.fill != fill) context.fillStyle = colour(paint.fill = fill);
+            context.fill("evenodd");
+            if (paint.stroke != edge) context.strokeStyle = colour(paint.stroke = edge);
+            context.stroke();
+            at = p + 2 * n;
+        } else if (op == 2) {
+            /* A label, its top-left corner at (x, y) as TextOutW puts it. */
+            var x = w[at + 1], y = w[at + 2], background = w[at + 3], ink = w[at + 4], length = w[at + 5];
+            var string = String.fromCharCode.apply(null, HEAPU16.subarray((at + 6) * 2, (at + 6) * 2 + length));
+            var baseline = y + face.baseline;
+            if (background >= 0) {
+                context.fillStyle = colour(paint.fill = background);
+                context.fillRect(x, baseline - face.ascent, face.outline(string).width, face.ascent + face.descent);
+            }
+            var label = face.image(string, paint.ratio, ink);
+            if (label) {
+                /* At whole device pixels, where its image is the label's own pixels. */
+                var scaled = paint.scaleX != 1 || paint.scaleY != 1;
+                if (scaled) context.setTransform(1, 0, 0, 1, 0, 0);
+                context.drawImage(label.canvas, Math.round(x * paint.scaleX) + label.left,
+                                  Math.round(baseline * paint.scaleY) + label.top);
+                if (scaled) context.setTransform(paint.scaleX, 0, 0, paint.scaleY, 0, 0);
+            }
+            at += 6 + ((length + 1) >> 1);
+        } else {
+            /* The whole canvas in one colour. */
+            var whole = paint.scaleX != 1 || paint.scaleY != 1;
+            if (whole) context.setTransform(1, 0, 0, 1, 0, 0);
+            context.fillStyle = colour(paint.fill = w[at + 1]);
+            context.fillRect(0, 0, context.canvas.width, context.canvas.height);
+            if (whole) context.setTransform(paint.scaleX, 0, 0, paint.scaleY, 0, 0);
+            at += 2;
         }
     }
-    context.moveTo(fromX, fromY);
-    context.lineTo(toX, toY);
+    if (lines >= 0) context.stroke();
 });
 
 EM_JS(int, CanvasWindowColour, (), {
@@ -229,6 +299,35 @@ EM_JS(int, CanvasWindowTextColour, (), {
     var colour = Module["windowTextColour"];
     return colour === undefined ? 0 : colour;
 });
+
+namespace {
+
+// A paint's drawing, in words for the script to draw in one go: each drawing an op code
+// and its values. Kept from one paint to the next, so that a paint that would draw the
+// same as the last draws nothing.
+enum Op : std::int32_t { fillOp = 0, polygonOp = 1, textOp = 2, lineOp = 3 };
+constexpr int capacity = 1 << 15;
+std::int32_t words[capacity];
+int used = 0;
+std::int32_t drawn[capacity];
+int drawnCount = -1;  // none: the next paint draws
+bool overflowed = false;
+
+// Room for count more words, the words so far drawn first when they are too many: such a
+// paint is not kept to compare with the next.
+std::int32_t* Room(int count) {
+    if (used + count > capacity) {
+        CanvasDraw(words, used);
+        used = 0;
+        overflowed = true;
+        if (count > capacity) return nullptr;
+    }
+    std::int32_t* at = words + used;
+    used += count;
+    return at;
+}
+
+}  // namespace
 
 namespace platform {
 
@@ -261,21 +360,36 @@ HDC BeginCanvasPaint(LONG& width, LONG& height) {
     canvasDc = DeviceContextTag{&blackPen,    &whiteBrush, RGB(0, 0, 0), RGB(255, 255, 255),
                                 RGB(0, 0, 0), OPAQUE,      {0, 0}};
     LONG size[2];
-    CanvasBegin(size);
+    // A new store or scale holds nothing of the last paint.
+    if (CanvasBegin(size)) drawnCount = -1;
     width = size[0];
     height = size[1];
+    used = 0;
+    overflowed = false;
     return &canvasDc;
 }
 
 void FillCanvas(HDC dc, COLORREF colour) {
     (void)dc;
-    CanvasStrokeLines();
-    CanvasFill(CssColour(colour));
+    if (std::int32_t* at = Room(2)) {
+        at[0] = fillOp;
+        at[1] = CssColour(colour);
+    }
 }
 
-void EndCanvasPaint(HDC dc) {
+bool EndCanvasPaint(HDC dc, bool always) {
     (void)dc;
-    CanvasStrokeLines();
+    const bool same = !overflowed && used == drawnCount &&
+                      std::memcmp(words, drawn, sizeof words[0] * static_cast<std::size_t>(used)) == 0;
+    if (same && !always) return false;
+    CanvasDraw(words, used);
+    if (overflowed) {
+        drawnCount = -1;
+    } else {
+        std::memcpy(drawn, words, sizeof words[0] * static_cast<std::size_t>(used));
+        drawnCount = used;
+    }
+    return true;
 }
 
 }  // namespace platform
@@ -312,8 +426,16 @@ COLORREF SetDCBrushColor(HDC dc, COLORREF colour) {
 
 BOOL Polygon(HDC dc, const POINT* points, int count) {
     if (count < 2) return 0;
-    CanvasStrokeLines();
-    CanvasPolygon(points, count, CssColour(BrushColour(*dc)), CssColour(PenColour(*dc)));
+    std::int32_t* at = Room(4 + 2 * count);
+    if (!at) return 0;
+    at[0] = polygonOp;
+    at[1] = count;
+    at[2] = CssColour(BrushColour(*dc));
+    at[3] = CssColour(PenColour(*dc));
+    for (int i = 0; i < count; ++i) {
+        at[4 + 2 * i] = points[i].x;
+        at[5 + 2 * i] = points[i].y;
+    }
     return 1;
 }
 
@@ -334,13 +456,22 @@ int SetBkMode(HDC dc, int mode) {
     return previous;
 }
 
-// (x, y) is the top-left corner of the text, as TextOutW's default alignment has it.
+// (x, y) is the top-left corner of the text, as TextOutW's default alignment has it. The
+// text goes with the words, two characters a word: the paint compares what it draws.
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
     if (length < 0) return 0;
     if (length == 0) return 1;
     int background = dc->backgroundMode == OPAQUE ? CssColour(textBackground) : -1;
-    CanvasStrokeLines();
-    CanvasText(x, y, text, length, background, CssColour(dc->textColour));
+    std::int32_t* at = Room(6 + (length + 1) / 2);
+    if (!at) return 0;
+    at[0] = textOp;
+    at[1] = x;
+    at[2] = y;
+    at[3] = background;
+    at[4] = CssColour(dc->textColour);
+    at[5] = length;
+    at[6 + (length - 1) / 2] = 0;
+    std::memcpy(at + 6, text, sizeof text[0] * static_cast<std::size_t>(length));
     return 1;
 }
 
@@ -350,17 +481,18 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
     return 1;
 }
 
-// GDI lights the pixels of a line from its start up to, not including, its end. A 1 px
-// stroke through their centres across the line, from the near edge of the first to the
-// near edge of the end pixel along it, covers those same pixels.
 BOOL LineTo(HDC dc, int x, int y) {
-    const double fromX = dc->position.x, fromY = dc->position.y;
+    const POINT from = dc->position;
     dc->position = {x, y};
-    const double steps = std::fmax(std::fabs(x - fromX), std::fabs(y - fromY));
-    if (steps == 0) return 1;
-    const double backX = 0.5 - 0.5 * (x - fromX) / steps;
-    const double backY = 0.5 - 0.5 * (y - fromY) / steps;
-    CanvasLine(fromX + backX, fromY + backY, x + backX, y + backY, CssColour(PenColour(*dc)));
+    if (from.x == x && from.y == y) return 1;
+    std::int32_t* at = Room(6);
+    if (!at) return 0;
+    at[0] = lineOp;
+    at[1] = from.x;
+    at[2] = from.y;
+    at[3] = x;
+    at[4] = y;
+    at[5] = CssColour(PenColour(*dc));
     return 1;
 }
 

@@ -15,7 +15,7 @@ void LoadCanvasFace(void (*ready)());
 
 // Sizes the canvas's backing store to the device pixels it covers (as the page last saw
 // them, else its CSS size times devicePixelRatio) and returns a
-// device context on it that draws in CSS pixels, with a new device context's defaults:
+// device context for it that draws in CSS pixels, with a new device context's defaults:
 // black pen, white brush, DC pen colour black, DC brush colour white, black text on an
 // opaque background. width and height receive the canvas's CSS size, either of which
 // may be 0. Each call starts the context afresh, as a new memory DC does.
@@ -32,8 +32,10 @@ COLORREF WindowTextColour();
 // Fills the whole canvas with colour.
 void FillCanvas(HDC dc, COLORREF colour);
 
-// Ends a paint: draws what the context still holds back (the last run of lines).
-void EndCanvasPaint(HDC dc);
+// Ends a paint: draws on the canvas what the paint's calls drew into dc, unless always
+// is false and that is what the canvas shows already (the last paint's drawing, on the
+// same store at the same scale). Says whether it drew.
+bool EndCanvasPaint(HDC dc, bool always);
 
 }  // namespace platform
 

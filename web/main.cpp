@@ -29,13 +29,42 @@ unsigned holds = 0;
 bool pageHidden = false;
 bool turnScheduled = false;
 
+// A tick of a world with no glyph and no latch set changes nothing but lastTickTime, so
+// such a world is not ticked at all: the frame loop rests, with no timer, until input
+// sets a latch. The ticks it would have run still fall where they would have.
+bool resting = false;
+
+bool WorldAtRest() {
+    if (leftClicked || rightClicked || spacePressed || enterPressed) return false;
+    for (Drawable* drawable : drawables)
+        if (drawable) return false;
+    return true;
+}
+
+// lastTickTime as the ticks of a resting world would have left it at now: each tick
+// falls at the first millisecond it is due, tickInterval + 1 after the one before, as
+// CatchUpTicks runs them.
+void KeepPhase(std::uint32_t now) {
+    const std::uint32_t period = tickInterval + 1;
+    lastTickTime += (now - lastTickTime) / period * period;
+}
+
 void Turn(void*);
 
 // A browser cannot poll: each turn is scheduled for when the next tick is due, more
 // than tickInterval after the last one.
 void ScheduleTurn() {
     if (turnScheduled || holds || pageHidden || quitRequested) return;
-    const std::uint32_t waited = platform::GetTickCount() - lastTickTime;
+    const std::uint32_t now = platform::GetTickCount();
+    if (resting) {
+        if (WorldAtRest()) return;
+        KeepPhase(now);
+        resting = false;
+    } else if (WorldAtRest()) {
+        resting = true;
+        return;
+    }
+    const std::uint32_t waited = now - lastTickTime;
     const double wait = waited > tickInterval ? 0.0 : tickInterval + 1 - waited;
     emscripten_set_timeout(Turn, wait, nullptr);
     turnScheduled = true;
@@ -45,15 +74,29 @@ void Turn(void*) {
     turnScheduled = false;
     if (holds || pageHidden || quitRequested) return;
     // A timer may come a little early by the tick count; the turn is then tried again.
-    if (RunDueTick(platform::GetTickCount())) PaintCanvas();
+    // A tick that leaves the picture as it was paints nothing.
+    if (RunDueTick(platform::GetTickCount())) PaintCanvas(false);
     ScheduleTurn();
 }
 
+// Input that may have set a latch: a resting frame loop takes up its ticks again.
+void Wake() {
+    ScheduleTurn();
+}
+
+// A hold on a resting world: the ticks it would have run up to the hold, and, let go, the
+// one a polling loop runs at once when the modal loop ends after more than a tick.
 void Hold(unsigned hold, bool on) {
+    const std::uint32_t now = platform::GetTickCount();
     if (on) {
+        if (resting && !holds) KeepPhase(now);
         holds |= hold;
     } else {
         holds &= ~hold;
+        if (resting && !holds && TickIsDue(now, lastTickTime)) {
+            if (WorldAtRest()) lastTickTime = now;
+            else resting = false;  // that tick has a latch to take: it runs at once
+        }
         ScheduleTurn();
     }
 }
@@ -95,17 +138,22 @@ EMSCRIPTEN_KEEPALIVE void WebLeftButtonDown(int x, int y) {
     clickX = x;
     clickY = y;
     leftClicked = 1;
+    Wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void WebRightButtonDown() {
-    if (WindowEnabled()) rightClicked = 1;
+    if (!WindowEnabled()) return;
+    rightClicked = 1;
+    Wake();
 }
 
 // A key by its virtual-key code, as WM_KEYDOWN carries it. The result says whether the
 // key was the program's.
 EMSCRIPTEN_KEEPALIVE int WebKeyDown(int key) {
     if (!WindowEnabled()) return 0;
-    return LatchKey(static_cast<std::uintptr_t>(key)) ? 1 : 0;
+    if (!LatchKey(static_cast<std::uintptr_t>(key))) return 0;
+    Wake();
+    return 1;
 }
 
 // The menu's and the accelerators' commands.
@@ -139,7 +187,10 @@ EMSCRIPTEN_KEEPALIVE void WebPageVisible(int visible) {
     if (hidden || quitRequested) return;
     // Shown again, as a window restored: the ticks that fell due meanwhile, unpainted
     // as on Windows, unless a menu held the world; then the picture.
-    if (!holds) CatchUpTicks(platform::GetTickCount());
+    if (!holds) {
+        if (resting) KeepPhase(platform::GetTickCount());
+        else CatchUpTicks(platform::GetTickCount());
+    }
     PaintCanvas();
     ScheduleTurn();
 }

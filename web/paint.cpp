@@ -3,7 +3,7 @@
 #include "web/shell.h"
 #include "world/frame.h"
 
-void PaintCanvas() {
+bool PaintCanvas(bool always) {
     // Drawn straight onto the canvas: the browser shows it only once the script that
     // draws has returned, so no half-drawn tick is ever seen and no off-screen copy is
     // needed.
@@ -16,5 +16,5 @@ void PaintCanvas() {
     SetTextColor(dc, platform::WindowTextColour());
 
     DrawWorld(dc, width, height);
-    platform::EndCanvasPaint(dc);
+    return platform::EndCanvasPaint(dc, always);
 }

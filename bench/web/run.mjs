@@ -17,20 +17,25 @@
 //               tick_bench's BM_Tick/100 (build/bench), so that the ratio compares the
 //               two under one load
 //   paint       one paint of 100 glyphs of every kind (33 Brimtos), the page's
-//               PaintCanvas on a 1000 by 600 canvas, and its floor: the canvas calls of
-//               that one paint, recorded, written out as a plain script of those calls
-//               with their values and run on a bare canvas of the same size in the same
-//               page, which must come out pixel for pixel the same. 31 rounds, each of
-//               enough paints for 100 ms, each taking turns: the paint's calls alone,
-//               then made into pixels (a one-pixel read after each paint forces the
-//               canvas to raster what it has recorded), then the floor both ways; the
-//               median round's time per paint and the ratio of the two medians. Then
-//               where the time goes: 11 rounds, each of the whole paint into pixels and
-//               of the paint with one kind of drawing left out in turn (the fills, the
-//               outlines' strokes, the spokes' strokes, the labels, all four), and the
-//               median of each kind's difference
-//   busy        the page with 100 glyphs and no input for 30 s: the CPU time of the main
-//               thread of the page's process, of that whole process and of all the
+//               PaintCanvas on a 1000 by 600 canvas, and its floor: the same picture from
+//               a bare script, the cheapest way known, with nothing computed (the canvas
+//               calls of that one paint, recorded and written out as a plain script with
+//               their values: a path a glyph, filled and stroked, a path a fan, the
+//               labels by drawImage from images of the script's own), run on a bare
+//               canvas in memory of the same size in the same page, which must come out
+//               pixel for pixel the same. 31 rounds, each of enough paints for 100 ms,
+//               each taking turns: the paint's calls alone, then made into pixels (a
+//               one-pixel read after each paint forces the canvas to raster what it has
+//               recorded), then the floor both ways; the median round's time per paint
+//               and the ratio of the two medians. The same at a ratio of 2 (the page's
+//               devicePixelRatio, 11 rounds), and the paint with the canvases in the
+//               engine's default mode (11 rounds). Then where the time goes: 11 rounds,
+//               each of the whole paint into pixels and of the paint with one kind of
+//               drawing left out in turn (the fills, the outlines' strokes, the spokes'
+//               strokes, the labels, all four), and the median of each kind's difference
+//   busy        the page with no input for 30 s, first with an empty world (and the
+//               paints in it: none are due), then with 100 glyphs: the CPU time of the
+//               main thread of the page's process, of that whole process and of all the
 //               browser's processes (/proc, in every engine), as shares of the time; in
 //               Chromium also the time its main thread's tasks took (the DevTools
 //               protocol's TaskDuration), which the other drivers do not tell
@@ -119,13 +124,22 @@ function cell(row, engine) {
 // A page on a fresh session, its errors noted; the caller closes it.
 async function open(browser, server, url, { preloads = [], size = viewport } = {}) {
   const page = await openSession(browser, server, size, errors);
-  for (const fn of preloads) await page.preload(fn);
+  for (const fn of preloads) await (Array.isArray(fn) ? page.preload(...fn) : page.preload(fn));
   await page.goto(url);
   return page;
 }
 
-async function benchPage(browser, server) {
-  const page = await open(browser, server, `${server.origin}/bench/bench.html`, { size: { width: 1000, height: 600 } });
+// The page's window.devicePixelRatio, as a screen of that density gives it: every engine
+// can do that, where only Chromium's driver emulates a ratio.
+function pixelRatio(ratio) {
+  Object.defineProperty(window, 'devicePixelRatio', { configurable: true, get: () => ratio });
+}
+
+// The benchmark page at a pixel ratio; with mode, the canvases' context in that mode
+// ('default': the engine's own, where the program asks for its canvases in memory).
+async function benchPage(browser, server, { ratio = 1, mode = null } = {}) {
+  const url = `${server.origin}/bench/bench.html${mode ? `?mode=${mode}` : ''}`;
+  const page = await open(browser, server, url, { size: { width: 1000, height: 600 }, preloads: ratio === 1 ? [] : [[pixelRatio, ratio]] });
   await waitFor(page, () => window.benchReady === true, null, 'the benchmark program');
   return page;
 }
@@ -202,8 +216,9 @@ function preparePaint({ smoke }) {
   }
   const glyphs = _BenchBuild(100);
   const brimtos = _BenchBrimtos();
-  const pixel = Module.canvas.getContext('2d');
+  // The program's own paint makes the canvas's context first, in the mode it asks for.
   for (let i = 0; i < 5; i += 1) _BenchPaint();
+  const pixel = Module.canvas.getContext('2d');
   const start = performance.now();
   for (let i = 0; i < 20; i += 1) {
     _BenchPaint();
@@ -240,8 +255,15 @@ function preparePaint({ smoke }) {
     Object.assign(Path, keptPath);
   }
   const paths = [];
+  // The labels' images, which the page makes once and draws at each paint: kept in the
+  // page for the floor, which draws copies of its own.
+  window.paintImages = [];
   for (const call of calls) {
     call.args = call.args?.map((a) => {
+      if (a instanceof HTMLCanvasElement || (window.ImageBitmap && a instanceof ImageBitmap)) {
+        if (!window.paintImages.includes(a)) window.paintImages.push(a);
+        return { image: window.paintImages.indexOf(a) };
+      }
       if (!(a instanceof Path2D)) return a;
       if (!made.has(a)) throw new Error('the paint filled a path made before the benchmark watched it');
       const steps = JSON.stringify(made.get(a));
@@ -249,17 +271,20 @@ function preparePaint({ smoke }) {
       return { path: paths.indexOf(steps) };
     });
   }
-  const plain = (v) => typeof v === 'number' || typeof v === 'string' || typeof v?.path === 'number';
+  const plain = (v) => typeof v === 'number' || typeof v === 'string' || typeof v?.path === 'number' || typeof v?.image === 'number';
   const strange = calls.find((c) => !(c.args ?? [c.value]).every(plain));
-  if (strange) throw new Error(`the paint passed the canvas something other than numbers, strings and paths: ${JSON.stringify(strange)}`);
+  if (strange) throw new Error(`the paint passed the canvas something other than numbers, strings, paths and images: ${JSON.stringify(strange)}`);
   return { glyphs, brimtos, calls, paths, paints: smoke ? 2 : Math.max(10, Math.ceil(100 / Math.max(each, 0.01))), canvas: [Module.canvas.width, Module.canvas.height] };
 }
 
-// The floor's script: one paint's calls, in order, on a bare canvas of the same size and
-// place, with nothing computed; the labels' paths made once, before. It sets
-// window.floorCanvas and window.floorPaint().
+// The floor's script: the picture drawn the cheapest way known, with nothing computed:
+// one paint's calls, in order, on a bare canvas of the same size and place in memory (the
+// mode the engines paint fastest in), which are a path a glyph, filled and stroked, a
+// path a fan's spokes, and the labels by drawImage at whole device pixels from images of
+// the floor's own (copies of the page's, made once, before), the colours set only when
+// they change. It sets window.floorCanvas and window.floorPaint().
 function floorScript(calls, paths, [width, height]) {
-  const value = (a) => (typeof a?.path === 'number' ? `paths[${a.path}]` : JSON.stringify(a));
+  const value = (a) => (typeof a?.path === 'number' ? `paths[${a.path}]` : typeof a?.image === 'number' ? `images[${a.image}]` : JSON.stringify(a));
   const lines = calls.map((c) => (c.method ? `c.${c.method}(${c.args.map(value).join(', ')});` : `c.${c.property} = ${JSON.stringify(c.value)};`));
   return [
     `const paths = [${paths.join(', ')}].map((made) => {`,
@@ -267,12 +292,20 @@ function floorScript(calls, paths, [width, height]) {
     '  for (const [name, ...args] of made) path[name](...args);',
     '  return path;',
     '});',
+    'const memory = { willReadFrequently: true };',
+    'const images = window.paintImages.map((from) => {',
+    '  const image = document.createElement("canvas");',
+    '  image.width = from.width;',
+    '  image.height = from.height;',
+    '  image.getContext("2d", memory).drawImage(from, 0, 0);',
+    '  return image;',
+    '});',
     'const canvas = document.createElement("canvas");',
     `canvas.width = ${width};`,
     `canvas.height = ${height};`,
     `canvas.style.cssText = "display: block; width: ${width}px; height: ${height}px";`,
     'document.body.append(canvas);',
-    'const c = canvas.getContext("2d");',
+    'const c = canvas.getContext("2d", memory);',
     'window.floorCanvas = canvas;',
     'window.floorPaint = function () {',
     ...lines.map((line) => '  ' + line),
@@ -328,7 +361,8 @@ function paintRound({ paints, floorFirst }) {
 // out (null: none), its time per paint.
 function paintWithout({ what, paints }) {
   const P = CanvasRenderingContext2D.prototype;
-  const kept = { fill: P.fill, stroke: P.stroke, closePath: P.closePath, beginPath: P.beginPath };
+  const kept = { fill: P.fill, stroke: P.stroke, drawImage: P.drawImage, closePath: P.closePath, beginPath: P.beginPath };
+  const nothing = function () {};
   let outline = false;  // the path is a glyph's outline, not a fan's spokes
   P.closePath = function () {
     outline = true;
@@ -338,23 +372,17 @@ function paintWithout({ what, paints }) {
     outline = false;
     return kept.beginPath.call(this);
   };
-  const nothing = function () {};
-  // A label is a path of its letters, which the fill is given; a glyph's fill is of the
-  // context's own path.
+  // A label is drawn from its image; a glyph's fill is of the context's own path.
   const leaveOut = {
-    'the fills': () => (P.fill = function (...args) {
-      if (args[0] instanceof Path2D) kept.fill.apply(this, args);
-    }),
+    'the fills': () => (P.fill = nothing),
     'the outlines\' strokes': () => (P.stroke = function () {
       if (!outline) kept.stroke.call(this);
     }),
     'the spokes\' strokes': () => (P.stroke = function () {
       if (outline) kept.stroke.call(this);
     }),
-    'the labels': () => (P.fill = function (...args) {
-      if (!(args[0] instanceof Path2D)) kept.fill.apply(this, args);
-    }),
-    'all four': () => (P.fill = P.stroke = nothing),
+    'the labels': () => (P.drawImage = nothing),
+    'all four': () => (P.fill = P.stroke = P.drawImage = nothing),
   };
   const pixel = Module.canvas.getContext('2d');
   try {
@@ -382,19 +410,41 @@ function clockStep() {
   return step;
 }
 
-async function paint(browser, server) {
-  const page = await benchPage(browser, server);
-  const rounds = smoke ? 3 : 31;
+// In the benchmark page: rounds of the paint into pixels alone, each its time per paint.
+function paintOnly({ paints, rounds }) {
+  for (let i = 0; i < 5; i += 1) _BenchPaint();
+  const pixel = Module.canvas.getContext('2d');
+  const times = [];
+  for (let r = 0; r < rounds; r += 1) {
+    const start = performance.now();
+    for (let i = 0; i < paints; i += 1) {
+      _BenchPaint();
+      pixel.getImageData(0, 0, 1, 1);
+    }
+    times.push((performance.now() - start) / paints);
+  }
+  return times;
+}
+
+// The paint and its floor at a pixel ratio: the rounds' times, taking turns.
+async function paintAndFloor(browser, server, ratio, rounds) {
+  const page = await benchPage(browser, server, { ratio });
   const prepared = await page.evaluate(preparePaint, { smoke });
   const differ = await page.evaluate(installFloor, floorScript(prepared.calls, prepared.paths, prepared.canvas));
-  if (differ) errors.push(`${browser.name}: the floor's canvas differs from the paint's in ${differ} pixels: it does not draw the same shapes`);
-  const step = await page.evaluate(clockStep);
-  const paints = prepared.paints;
+  if (differ) errors.push(`${browser.name}: at a ratio of ${ratio} the floor's canvas differs from the paint's in ${differ} pixels: it does not draw the same shapes`);
   const taken = { ours: { calls: [], pixels: [] }, floor: { calls: [], pixels: [] } };
   for (let r = 0; r < rounds; r += 1) {
-    const round = await page.evaluate(paintRound, { paints, floorFirst: r % 2 === 1 });
+    const round = await page.evaluate(paintRound, { paints: prepared.paints, floorFirst: r % 2 === 1 });
     for (const who of ['ours', 'floor']) for (const how of ['calls', 'pixels']) taken[who][how].push(round[who][how]);
   }
+  return { page, prepared, differ, taken };
+}
+
+async function paint(browser, server) {
+  const rounds = smoke ? 3 : 31;
+  const { page, prepared, differ, taken } = await paintAndFloor(browser, server, 1, rounds);
+  const step = await page.evaluate(clockStep);
+  const paints = prepared.paints;
   // Where the time goes: the whole paint and the paint without each kind in turn, a
   // round each, so that the machine's drift falls on all alike; the median of each
   // round's difference.
@@ -407,20 +457,32 @@ async function paint(browser, server) {
     for (const [kind, what] of Object.entries(kinds)) differences[kind].push(whole - (await page.evaluate(paintWithout, { what, paints })));
   }
   await page.close('bench.html');
+  // At a ratio of 2, the paint and its floor again; and at 1, the paint with the canvases
+  // in the engine's own mode, against the one the program asks for.
+  const double = await paintAndFloor(browser, server, 2, smoke ? 1 : 11);
+  await double.page.close('bench.html at a ratio of 2');
+  const other = await benchPage(browser, server, { mode: 'default' });
+  await other.evaluate(() => _BenchBuild(100));
+  const otherMode = await other.evaluate(paintOnly, { paints, rounds: smoke ? 1 : 11 });
+  await other.close('bench.html in the default mode');
   details.set(
     browser.name,
     `${browser.name} (${browser.engine.version}): the page's clock steps by ${step < 0.01 ? us(step) : ms(step)}; a paint round is ${paints} paints; ` +
-      `the floor is ${prepared.calls.length} canvas calls and property sets, and draws the same pixels as the paint${differ ? ` but for ${differ}` : ''}`,
+      `the floor is ${prepared.calls.length} canvas calls and property sets, and draws the same pixels as the paint${differ ? ` but for ${differ}` : ''}` +
+      `${double.differ ? `; at a ratio of 2 but for ${double.differ}` : ''}`,
   );
-  const beside = (how) => ({ ours: median(taken.ours[how]), floor: median(taken.floor[how]), ratio: median(taken.ours[how]) / median(taken.floor[how]) });
+  const beside = (from, how) => ({ ours: median(from.ours[how]), floor: median(from.floor[how]), ratio: median(from.ours[how]) / median(from.floor[how]) });
   const write = (span) => `${span('ours', ms)}; floor ${span('floor', ms)}: ${span('ratio', times)}`;
-  const what = `one paint of ${prepared.glyphs} glyphs of every kind (${prepared.brimtos} Brimtos), median of ${rounds} rounds; beside it the floor (the same calls from a bare script on a bare canvas) and the ratio`;
-  figure('paint calls', `${what}: its calls`, 'at most 1 ms', browser.name, beside('calls'), write);
-  figure('paint pixels', `${what}: into pixels`, 'at most 1 ms', browser.name, beside('pixels'), write);
+  const what = `one paint of ${prepared.glyphs} glyphs of every kind (${prepared.brimtos} Brimtos), median of ${rounds} rounds; beside it the floor (the same picture from a bare script: polygons with their outlines, spokes, labels from images) and our paint ÷ floor`;
+  figure('paint calls', `${what}: its calls`, '', browser.name, beside(taken, 'calls'), write);
+  figure('paint pixels', `${what}: into pixels`, 'at most 1.3x the floor', browser.name, beside(taken, 'pixels'), write);
+  figure('paint pixels 2', 'the same into pixels at a ratio of 2 (2000 by 1200), median of 11 rounds; its floor and the ratio', 'at most 1.3x the floor', browser.name, beside(double.taken, 'pixels'), write);
+  figure('paint mode', 'the same paint into pixels at a ratio of 1 with the canvases in the engine\'s default mode, median of 11 rounds, and ÷ the paint in memory (above)', '', browser.name,
+    { other: median(otherMode), ratio: median(otherMode) / median(taken.ours.pixels) }, (span) => `${span('other', ms)}: ${span('ratio', times)}`);
   figure(
     'paint split',
     'where a paint into pixels goes: the time of each kind of drawing (the paint without it, taken from the whole), median of 11 rounds',
-    '',
+    'the labels at most 0.3 ms',
     browser.name,
     { whole: median(wholes), ...Object.fromEntries(Object.entries(differences).map(([kind, list]) => [kind, median(list)])) },
     (span) => `whole ${span('whole', ms)}: ` + Object.entries(kinds).map(([kind, what]) => `${what} ${span(kind, ms)}`).join(', '),
@@ -470,10 +532,28 @@ async function navigation(browser, server) {
   );
 }
 
-// The busy share and the cadence: one page with 100 glyphs and no input, watched for 30 s.
+// The busy share and the cadence: one page watched for 30 s with no input, first with an
+// empty world, then with 100 glyphs.
 async function quietPage(browser, server) {
   const page = await open(browser, server, `${server.origin}/web/${path.basename(pagePath)}`, { preloads: [notePaints] });
   await waitForStart(page);
+  const seconds = smoke ? 1 : 30;
+  const wall = (before, after) => (after.wall - before.wall) / 1000;
+  const percent = (v) => `${v.toFixed(1)} %`;
+  const percents = (v) => `${v.toFixed(2)} %`;
+  if (only.includes('busy')) {
+    await sleep(1000);
+    const from = await page.evaluate(() => performance.now());
+    const before = { cpu: processTimes(), wall: Date.now() };
+    await sleep(seconds * 1000);
+    const after = { cpu: processTimes(), wall: Date.now() };
+    const painted = await page.evaluate((from) => window.paintTimes.filter((t) => t >= from), from);
+    const cpu = cpuBetween(browser.name, before.cpu, after.cpu);
+    const share = (used) => (100 * used) / wall(before, after);
+    figure('busy empty', `busy time of the page's main thread with an empty world and no input, over ${seconds} s; paints in its first 3 s and in all of it`, 'at most 0.3 % of one core; no paint in 3 s', browser.name,
+      { main: share(cpu.main), page: share(cpu.page), all: share(cpu.all), first: painted.filter((t) => t < from + 3000).length, paints: painted.length },
+      (span) => `${span('main', percents)} (its CPU time); the page's whole process ${span('page', percent)}, all the browser's processes ${span('all', percent)}; ${span('first', String)} paints in 3 s, ${span('paints', String)} in ${seconds} s`);
+  }
   await fillWorld(page, smoke ? 5 : 100);
   await sleep(1000);
   const cdp = page.session.cdp ? await page.session.cdp() : null;
@@ -483,23 +563,20 @@ async function quietPage(browser, server) {
     return Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
   };
   if (cdp) await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
-  const seconds = smoke ? 1 : 30;
   const from = await page.evaluate(() => performance.now());
   const before = { tasks: await tasks(), cpu: processTimes(), wall: Date.now() };
   await sleep(seconds * 1000);
   const after = { tasks: await tasks(), cpu: processTimes(), wall: Date.now() };
   const intervals = await paintIntervals(page, from);
   await page.close('glimwax.html');
-  const wall = (after.wall - before.wall) / 1000;
-  const share = (used) => (100 * used) / wall;
-  const percent = (v) => `${v.toFixed(1)} %`;
+  const share = (used) => (100 * used) / wall(before, after);
   if (only.includes('busy')) {
     const cpu = cpuBetween(browser.name, before.cpu, after.cpu);
     const tasks = before.tasks
       ? { tasks: share(after.tasks.TaskDuration - before.tasks.TaskDuration), scripts: share(after.tasks.ScriptDuration - before.tasks.ScriptDuration) }
       : { tasks: browser.module.cannot.cdp ?? 'the driver does not tell it' };
     const values = { main: share(cpu.main), ...tasks, page: share(cpu.page), all: share(cpu.all), ...(cpu.gpu === null ? {} : { gpu: share(cpu.gpu) }) };
-    figure('busy', `busy time of the page's main thread with 100 glyphs, over ${seconds} s`, 'at most 5 % of one core', browser.name, values, (span, last) =>
+    figure('busy', `busy time of the page's main thread with 100 glyphs, over ${seconds} s`, 'at most 3 % of one core', browser.name, values, (span, last) =>
       [
         `${span('main', percent)} (its CPU time)`,
         typeof last.tasks === 'string' ? `its tasks' time not measured: ${last.tasks}` : `its tasks' time ${span('tasks', percent)} (scripts ${span('scripts', percent)})`,

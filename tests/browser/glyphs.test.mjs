@@ -134,8 +134,12 @@ pageTest('several left clicks between two ticks release one glyph, at the last c
     const first = world.release(...points.at(-1));
     const second = world.release(...after);
     const third = world.peekRelease();
-    const pressed = (await glimwax.timerLog()).mousedowns.length;
-    await glimwax.afterTimerRun(delay);
+    const { mousedowns, pending } = await glimwax.timerLog();
+    const pressed = mousedowns.length;
+    // An empty world asks for no turn: its first click wakes the frame loop, whose tick
+    // falls where its ticks would have fallen all along.
+    if (pending > 0) await glimwax.afterTimerRun(delay);
+    else await new Promise((resolved) => setTimeout(resolved, delay));
     await glimwax.clickBurst(points);
     const log = await glimwax.waitUntil((count) => {
       const timers = window.glimwaxTimers();
