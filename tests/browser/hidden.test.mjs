@@ -4,7 +4,7 @@
 // hidden spell one step a tick.
 import assert from 'node:assert/strict';
 
-import { notePaints } from '../../bench/web/common.mjs';
+import { notePaints } from './support/paints.mjs';
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
 import { pageTest } from './support/glimwax.mjs';
 import { waitForGlyph } from './support/glyphs.mjs';

@@ -603,7 +603,7 @@ export class Glimwax {
 
   // The page told that it is hidden, as when its tab goes to the background or the
   // window is minimised, or shown again: the document's visibility and its event. In a
-  // page whose paints are noted (bench/web/common.mjs's notePaints among the preloads),
+  // page whose paints are noted (support/paints.mjs's notePaints among the preloads),
   // says how many it painted while it took the event; else null.
   async setPageHidden(hidden) {
     return this.evaluate((hidden) => {
