@@ -56,6 +56,8 @@ export function cannotRatio(ratio) {
 // The longest any one command of the driver may take: far beyond what a slow machine
 // needs, well within a test's own timeout.
 const commandBound = 45000;
+// The modifiers as the X server's keys, for the real clicks made while keyDown holds one.
+const xModifiers = { Control: 'Control_L', Shift: 'Shift_L', Alt: 'Alt_L', Meta: 'Super_L' };
 // How long input may take to reach the page before it counts as lost.
 const arrivalBound = 5000;
 
@@ -231,6 +233,7 @@ class WebKitSession {
     this.copies = null;  // a folder for the copies of pages from disk
     this.originals = new Map();  // a copy's address to the file it copies
     this.origin = null;  // where the page's CSS point (0, 0) is on the X screen
+    this.held = new Set();  // the modifiers keyDown holds down
   }
 
   async preload(fn, arg) {
@@ -406,8 +409,16 @@ class WebKitSession {
     const origin = await this.#pageOrigin();
     const number = { left: '1', middle: '2', right: '3' }[button];
     const screen = (o, v) => String(Math.round(o + Math.floor(v) * this.scale));
+    // The driver's keyDown presses no key of the X server, so a real click would carry
+    // none of the modifiers it holds (a Ctrl with a click on a Mac, in touch.test.mjs,
+    // then removes no glyph): they are held on the X server too, for the clicks.
+    const modifiers = [...this.held].map((key) => xModifiers[key]);
     // mousedown and mouseup: xdotool's click waits between the two.
-    const args = points.flatMap(({ x, y }) => ['mousemove', screen(origin.x, x), screen(origin.y, y), 'mousedown', number, 'mouseup', number]);
+    const args = [
+      ...modifiers.flatMap((key) => ['keydown', key]),
+      ...points.flatMap(({ x, y }) => ['mousemove', screen(origin.x, x), screen(origin.y, y), 'mousedown', number, 'mouseup', number]),
+      ...modifiers.reverse().flatMap((key) => ['keyup', key]),
+    ];
     const what = points.length === 1 ? `a ${button} click` : `a burst of ${points.length} ${button} clicks`;
     await this.#input('mousedowns', what, () => this.#xdotool(...args));
   }
@@ -442,12 +453,14 @@ class WebKitSession {
   }
 
   async keyDown(key) {
+    for (const part of key.split('+')) if (part in xModifiers) this.held.add(part);
     let actions = this.#actions();
     for (const value of webDriverKeys(key)) actions = actions.keyDown(value);
     await actions.perform();
   }
 
   async keyUp(key) {
+    for (const part of key.split('+')) this.held.delete(part);
     let actions = this.#actions();
     for (const value of webDriverKeys(key).reverse()) actions = actions.keyUp(value);
     await actions.perform();
