@@ -4,9 +4,9 @@
 // through its events, several clicks or a held key's repeats sent at once through the
 // protocol.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 
 import { chromiumOptions, chromiumPath } from '../chromium.mjs';
+import { loadDriver, noteEvents, sleep } from './common.mjs';
 
 export const cannot = {};
 
@@ -26,13 +26,7 @@ const modifierBits = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
 const cdpKeys = { Enter: keyboardKeys.Enter, Space: keyboardKeys.Space };
 
 export async function launch() {
-  let playwright;
-  try {
-    playwright = await import('playwright-core');
-  } catch (error) {
-    throw new Error('playwright-core is not installed: run `npm ci` at the repository root (scripts/setup does it). ' + error.message);
-  }
-  assert.ok(fs.existsSync(chromiumPath), `no Chromium at ${chromiumPath}: scripts/setup installs Debian's chromium`);
+  const playwright = await loadDriver('playwright-core', [[chromiumPath, 'chromium']]);
   const browser = await playwright.chromium.launch(chromiumOptions());
   return {
     name: 'chromium',
@@ -59,8 +53,6 @@ class ChromiumSession {
   constructor(context, seen) {
     this.context = context;
     this.seen = seen;
-    context.on('request', (request) => seen.requests.push(request.url()));
-    context.on('requestfailed', (request) => seen.problems.push(`request failed: ${request.url()}`));
   }
 
   async preload(fn, arg) {
@@ -82,11 +74,7 @@ class ChromiumSession {
   async goto(url) {
     if (!this.page) {
       this.page = await this.context.newPage();
-      this.page.on('console', (message) => {
-        this.seen.console.push(`${message.type()}: ${message.text()}`);
-        if (message.type() === 'error') this.seen.problems.push(`console error: ${message.text()}`);
-      });
-      this.page.on('pageerror', (error) => this.seen.problems.push(`uncaught in the page: ${error.stack ?? error}`));
+      noteEvents(this.seen, this.page, this.context);
       this.page.on('crash', () => this.seen.problems.push('the page crashed'));
     }
     await this.page.goto(url);
@@ -188,7 +176,7 @@ class ChromiumSession {
     const [first, ...moves] = points;
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [first] });
     for (const move of moves) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [move] });
-    await new Promise((resolved) => setTimeout(resolved, holdMs));
+    await sleep(holdMs);  // a long press: its length is the behaviour
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
@@ -203,7 +191,7 @@ class ChromiumSession {
     this.fingers = null;
     for (let left = fingers.length - 1; apartMs > 0 && left > 0; left -= 1) {
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: fingers.slice(0, left) });
-      await new Promise((resolved) => setTimeout(resolved, apartMs));
+      await sleep(apartMs);  // fingers lifted apart in time: the behaviour
     }
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }

@@ -5,11 +5,10 @@
 // WebDriver key values (keys.mjs), several clicks at once as one chain of pointer actions.
 // Errors come as BiDi's log entries (a violation of the page's policy among them, as an
 // error "Content-Security-Policy: ..."), requests as its network events.
-// What BiDi cannot do: the DevTools protocol's gestures (pinch, swipe) and a mobile
-// viewport's zoom.
-import assert from 'node:assert/strict';
-import fs from 'node:fs';
-
+// Touch goes as BiDi's pointer actions of the touch type, gestures (pinch, swipe) as one
+// chain of them a finger each; what BiDi cannot do is a mobile viewport and the zoom a
+// pinch leaves it at (cannot, below).
+import { loadDriver, noteEvents, sleep } from './common.mjs';
 import { cannotByKeyActions, pressActions, webDriverKeys } from './keys.mjs';
 import { holdCalendar } from './preload.mjs';
 
@@ -33,13 +32,7 @@ const forcedColours = {
 };
 
 export async function launch() {
-  let puppeteer;
-  try {
-    puppeteer = (await import('puppeteer-core')).default;
-  } catch (error) {
-    throw new Error('puppeteer-core is not installed: run `npm ci` at the repository root (scripts/setup does it). ' + error.message);
-  }
-  assert.ok(fs.existsSync(firefoxPath), `no Firefox at ${firefoxPath}: scripts/setup installs Debian's firefox-esr`);
+  const puppeteer = (await loadDriver('puppeteer-core', [[firefoxPath, 'firefox-esr']])).default;
   const start = (prefs = {}) => puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath, headless: true, protocol: 'webDriverBiDi', extraPrefsFirefox: prefs });
   // Script off, a pixel ratio and forced colours are preferences of the whole browser
   // here (this Firefox's BiDi has no command for one page): a browser for each set of
@@ -82,13 +75,7 @@ class FirefoxSession {
     this.context = context;
     this.page = page;
     this.seen = seen;
-    page.on('console', (message) => {
-      seen.console.push(`${message.type()}: ${message.text()}`);
-      if (message.type() === 'error') seen.problems.push(`console error: ${message.text()}`);
-    });
-    page.on('pageerror', (error) => seen.problems.push(`uncaught in the page: ${error.stack ?? error}`));
-    page.on('request', (request) => seen.requests.push(request.url()));
-    page.on('requestfailed', (request) => seen.problems.push(`request failed: ${request.url()}`));
+    noteEvents(seen, page);
   }
 
   async preload(fn, arg) {
@@ -195,7 +182,7 @@ class FirefoxSession {
     const [first, ...moves] = points;
     await this.#finger([FirefoxSession.#at(first), { type: 'pointerDown', button: 0 }]);
     for (const move of moves) await this.#finger([FirefoxSession.#at(move)]);
-    await new Promise((resolved) => setTimeout(resolved, holdMs));
+    await sleep(holdMs);  // a long press: its length is the behaviour
     await this.#finger([{ type: 'pointerUp', button: 0 }]);
   }
 
@@ -218,7 +205,7 @@ class FirefoxSession {
     if (apartMs <= 0) return up(fingers);
     for (let left = fingers.length - 1; left >= 0; left -= 1) {
       await up([fingers[left]]);
-      if (left > 0) await new Promise((resolved) => setTimeout(resolved, apartMs));
+      if (left > 0) await sleep(apartMs);  // fingers lifted apart in time: the behaviour
     }
   }
 

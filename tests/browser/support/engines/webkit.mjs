@@ -10,11 +10,12 @@
 // calendar's hold in front of the page's script, before its policy's element (so the
 // policy and the page's own script are byte for byte the page's); a page from disk is
 // opened as such a copy in a folder of its own. What the page loaded comes from its
-// resource timing and from the server's log. The driver's right click is broken (its
-// release arrives as button 0, and pointer events stop after it), so a right click is a
-// real X click through xdotool, and so are several clicks at once (the driver spaces the
-// actions of one chain a tenth of a second apart); touch reaches the page as mouse
-// events, so there is none.
+// resource timing and from the server's log. Every click is a real X click through
+// xdotool, never the driver's: its right click is broken (the release arrives as button
+// 0, and the page gets no pointer event after it: a right click on a glyph then removes
+// nothing), and it spaces the actions of one chain a tenth of a second apart, as long as
+// a tick, so that a burst of clicks in one tick cannot be sent through it. Touch reaches
+// the page as mouse events, so there is none.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -25,6 +26,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
+import { loadDriver, poll, sleep } from './common.mjs';
 import { cannotByKeyActions, pressActions, webDriverKeys } from './keys.mjs';
 import { holdCalendar, takeSeen, watchPage, withPreloads } from './preload.mjs';
 
@@ -52,18 +54,53 @@ export function cannotRatio(ratio) {
   return [1, 2].includes(ratio) ? null : `WebKitGTK takes its pixel ratio from GDK_SCALE, a whole number, here 1 or 2, not ${ratio}`;
 }
 
-const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
 // The longest any one command of the driver may take: far beyond what a slow machine
 // needs, well within a test's own timeout.
 const commandBound = 45000;
+// The modifiers as the X server's keys, for the real clicks made while keyDown holds one.
+const xModifiers = { Control: 'Control_L', Shift: 'Shift_L', Alt: 'Alt_L', Meta: 'Super_L' };
+// How long input may take to reach the page before it counts as lost.
+const arrivalBound = 5000;
 
-// The driver's answer, or a failure naming what it left unanswered for commandBound.
+// The driver's answer, or a failure naming what it left unanswered for commandBound. On
+// a busy machine (scripts/test --stress 3 web -L browser_webkit) WebKitWebDriver has left
+// a command unanswered for good, and the test then ended at its own timeout without a
+// word of where it stood: every command is bounded so (newSession here, the rest through
+// the session's executor), and one unanswered says which it was.
 function answered(what, promise) {
   let timer = null;
   const unanswered = new Promise((_, failed) => {
     timer = setTimeout(() => failed(new Error(`WebKitWebDriver gave no answer to ${what} in ${commandBound / 1000} s`)), commandBound);
   });
   return Promise.race([promise, unanswered]).finally(() => clearTimeout(timer));
+}
+
+// The one way a command is sent again here: once, and only when it never arrived. It
+// never arrived when the driver failed it with what lost(error) knows as one of its
+// losses, or, for input, when arrived() finds that the page got none of it. beforeAgain
+// runs first should it be sent again; note says so in the run's output. Input that
+// reached the page and did nothing is the page's, and is not sent again.
+async function sendAgainOnce(what, send, { lost = () => false, arrived = null, beforeAgain = null, note }) {
+  let why;
+  try {
+    const result = await send();
+    if (!arrived || (await arrived())) return result;
+    why = `the page got none of it in ${arrivalBound / 1000} s`;
+  } catch (error) {
+    if (!lost(error)) throw error;
+    why = error.message.split('\n')[0];
+  }
+  note(`${what}: ${why}; sent again`);
+  await beforeAgain?.();
+  return send();
+}
+
+// Whether poll found it within its time, rather than a failure when it did not.
+function found(polled) {
+  return polled.then(() => true, (error) => {
+    if (error instanceof assert.AssertionError) return false;
+    throw error;
+  });
 }
 
 function freePort() {
@@ -105,30 +142,20 @@ async function startDriver(display, scale) {
   delete env.WAYLAND_DISPLAY;
   const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: 'ignore' });
   const url = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 20000;
-  for (;;) {
-    const ready = await new Promise((resolved) => {
+  await poll(`WebKitWebDriver to answer at ${url}`, 20000, async () => {
+    assert.equal(driver.exitCode, null, `WebKitWebDriver ended before it answered at ${url}`);
+    return new Promise((resolved) => {
       http.get(`${url}/status`, (response) => {
         response.resume();
         resolved(response.statusCode === 200);
       }).on('error', () => resolved(false));
     });
-    if (ready) return { url, process: driver };
-    if (driver.exitCode !== null || Date.now() > deadline) throw new Error(`WebKitWebDriver did not answer at ${url}`);
-    await sleep(50);
-  }
+  }, { interval: 50 });
+  return { url, process: driver };
 }
 
 export async function launch() {
-  let selenium;
-  try {
-    selenium = await import('selenium-webdriver');
-  } catch (error) {
-    throw new Error('selenium-webdriver is not installed: run `npm ci` at the repository root (scripts/setup does it). ' + error.message);
-  }
-  for (const [file, from] of [[driverPath, 'webkit2gtk-driver'], [miniBrowserPath, 'libwebkit2gtk-4.1-0']]) {
-    assert.ok(fs.existsSync(file), `no ${file}: scripts/setup installs Debian's ${from}`);
-  }
+  const selenium = await loadDriver('selenium-webdriver', [[driverPath, 'webkit2gtk-driver'], [miniBrowserPath, 'libwebkit2gtk-4.1-0']]);
   const xvfb = await startXvfb();
   const drivers = new Map();  // GDK scale to its driver
   const driverFor = async (scale) => {
@@ -142,21 +169,20 @@ export async function launch() {
     get version() {
       return version;
     },
-    // On a busy machine the driver has left a new session unanswered for good: that
-    // driver is ended and the session asked of a new one, once.
+    // On a busy machine the driver has left a new session unanswered for good (the
+    // failure "gave no answer to newSession" in the run's output): that driver answers
+    // nothing more, so it is ended and the session asked of a new one.
     async session(options, seen) {
       const scale = options.deviceScaleFactor === 2 ? 2 : 1;
-      const open = async () => WebKitSession.open(selenium, await driverFor(scale), xvfb.display, options, seen);
-      let session;
-      try {
-        session = await open();
-      } catch (error) {
-        if (!/gave no answer to newSession/.test(error.message)) throw error;
-        console.log(`harness: ${error.message.split('\n')[0]}; a new WebKitWebDriver`);
-        (await drivers.get(scale)).process.kill();
-        drivers.delete(scale);
-        session = await open();
-      }
+      const session = await sendAgainOnce('a new session',
+        async () => WebKitSession.open(selenium, await driverFor(scale), xvfb.display, options, seen), {
+          lost: (error) => /gave no answer to newSession/.test(error.message),
+          beforeAgain: async () => {
+            (await drivers.get(scale)).process.kill();
+            drivers.delete(scale);
+          },
+          note: (what) => console.log(`harness: ${what}, to a new WebKitWebDriver`),
+        });
       version ??= session.version;
       return session;
     },
@@ -207,6 +233,8 @@ class WebKitSession {
     this.preloads = [{ fn: watchPage, arg: true }];
     this.copies = null;  // a folder for the copies of pages from disk
     this.originals = new Map();  // a copy's address to the file it copies
+    this.origin = null;  // where the page's CSS point (0, 0) is on the X screen
+    this.held = new Set();  // the modifiers keyDown holds down
   }
 
   async preload(fn, arg) {
@@ -249,6 +277,7 @@ class WebKitSession {
 
   async goto(url) {
     const opened = this.#arrange(url);
+    this.origin = null;
     await this.webdriver.get(opened);
     return opened;
   }
@@ -260,27 +289,23 @@ class WebKitSession {
     await this.webdriver.navigate().refresh();
   }
 
-  // On a busy machine WebKitWebDriver has left a command unanswered for good, and the
-  // test then ended at its own timeout without a word of where it stood: every command
-  // of the session is bounded, and one unanswered says which it was.
+  // Every command of the session bounded (answered, above).
   static #boundCommands(webdriver) {
     const executor = webdriver.getExecutor();
     const execute = executor.execute.bind(executor);
     executor.execute = (command) => answered(command.getName(), execute(command));
   }
 
-  // On a busy machine WebKitWebDriver now and then loses a script's reply ("Could not
-  // parse script result"): the script is run once more. The harness's scripts read the
-  // page, or set what they set again to the same.
+  // On a busy machine WebKitWebDriver now and then loses a script's reply (the failure
+  // "Could not parse script result", under scripts/test --stress 3 web -L
+  // browser_webkit): the script is run once more. The harness's scripts read the page,
+  // or set what they set again to the same.
   async evaluate(fn, arg) {
     const script = `return (${fn}).call(null, arguments[0]);`;
-    try {
-      return await this.webdriver.executeScript(script, arg ?? null);
-    } catch (error) {
-      if (!/Could not parse script result/.test(error.message)) throw error;
-      this.#note(`WebKitWebDriver lost a script's reply (${error.message}); run again`);
-      return this.webdriver.executeScript(script, arg ?? null);
-    }
+    return sendAgainOnce('a script', () => this.webdriver.executeScript(script, arg ?? null), {
+      lost: (error) => /Could not parse script result/.test(error.message),
+      note: (what) => this.#note(`WebKitWebDriver lost its reply to ${what}`),
+    });
   }
 
   // What the harness did in place of the driver: in the run's output, and with the
@@ -290,64 +315,60 @@ class WebKitSession {
     this.seen.console.push(`harness: ${what}`);
   }
 
-  // Sends a chain of key actions, and sends it again should the page get none of its
-  // keydowns: on a busy machine WebKitWebDriver now and then loses a whole press. A key
-  // that reached the page and did nothing is the page's, and is not sent again.
-  async #sendKeys(actionsOf) {
-    const before = await this.#seenCount('keydowns');
-    await actionsOf(this.#actions()).perform();
-    if (before === null || (await this.#seenRise('keydowns', before))) return;
-    this.#note('the page got no keydown of a press in 2 s; sent again');
-    await actionsOf(this.#actions()).perform();
+  // Input sent, and sent again should the page's watch see none of its events of kind
+  // (keydowns, mousedowns): on a busy machine (scripts/test --stress 3 web -L
+  // browser_webkit) WebKitWebDriver now and then loses a whole key press, and a real
+  // click through the X server was lost as well when several WebKitGTK browsers ran at
+  // once; the run's output then says "the page got none of it".
+  async #input(kind, what, send) {
+    const before = await this.#seenCount(kind);
+    await sendAgainOnce(what, send, {
+      arrived: () => this.#seenRise(kind, before),
+      note: (said) => this.#note(said),
+    });
   }
 
-  // How many of a kind of input event the watch saw; null where it is not watching.
+  // How many of a kind of input event the watch saw in this document (its time origin
+  // tells a new document); null where it is not watching.
   #seenCount(kind) {
-    return this.evaluate((kind) => window.__glimwaxSeen?.[kind] ?? null, kind);
+    return this.evaluate((kind) => {
+      const count = window.__glimwaxSeen?.[kind];
+      return count === undefined ? null : { document: performance.timeOrigin, count };
+    }, kind);
   }
 
-  // Whether the count rose above before within 2 s (or cannot be read any more).
-  async #seenRise(kind, before) {
-    const deadline = Date.now() + 2000;
-    for (;;) {
+  // Whether the count rose above before within arrivalBound, or the page went on to a
+  // new document, or cannot be read any more.
+  #seenRise(kind, before) {
+    if (before === null) return true;
+    return found(poll(`a ${kind.slice(0, -1)}`, arrivalBound, async () => {
       const now = await this.#seenCount(kind);
-      if (now === null || now > before) return true;
-      if (Date.now() > deadline) return false;
-      await sleep(20);
-    }
+      return now === null || now.document !== before.document || now.count > before.count;
+    }));
   }
 
   #actions() {
     return this.webdriver.actions({ async: true });
   }
 
-  // WebDriver's pointer takes whole CSS pixels: the pixel a point lies in.
-  static #whole(v) {
-    return Math.floor(v);
-  }
-
   async click(x, y, button) {
-    if (button === 'right') return this.#realRightClick(x, y);
-    const at = { x: WebKitSession.#whole(x), y: WebKitSession.#whole(y), origin: 'viewport' };
-    const before = await this.#seenCount('mousedowns');
-    try {
-      await this.#actions().move(at).press().release().perform();
-    } catch (error) {
-      // On a busy machine WebKitWebDriver now and then answers a click with an error
-      // that says nothing, whether or not the click went through. Whatever it left
-      // pressed is let go; a click the page got no mousedown of is sent again, one it
-      // got is not.
-      if (!(error.name === 'WebDriverError' && error.message === '') || before === null) throw error;
-      await this.webdriver.actions().clear();
-      const arrived = await this.#seenRise('mousedowns', before);
-      this.#note(`WebKitWebDriver failed a click with no message; the page ${arrived ? 'got it' : 'got no mousedown of it in 2 s: sent again'}`);
-      if (!arrived) await this.#actions().move(at).press().release().perform();
-    }
+    await this.#realClicks([{ x, y }], button);
   }
 
   // Where the page's CSS point (0, 0) is on the X screen, in screen pixels: the real
-  // pointer moved into the window, and the page asked where it saw it.
+  // pointer moved into the window, and the page asked where it saw it. Measured once a
+  // page, and again after the window is resized.
   async #pageOrigin() {
+    this.origin ??= await this.#measureOrigin();
+    return this.origin;
+  }
+
+  // The pointer is moved between two screen points a step apart, and the page's last
+  // mousemove read after each move; the origin is taken once two moves in a row show the
+  // same step. Under load the page's event of an earlier move can come after the next
+  // move has been made (a page origin 7 px off, and a click's glyph beside its point):
+  // a pair that does not show the step is such a late one, and the pair is made again.
+  async #measureOrigin() {
     const rect = await this.webdriver.manage().window().getRect();
     await this.evaluate(() => {
       window.__glimwaxPointer = null;
@@ -355,55 +376,73 @@ class WebKitSession {
       window.__glimwaxPointerWatched = true;
       addEventListener('mousemove', (event) => (window.__glimwaxPointer = [event.clientX, event.clientY]), true);
     });
-    const probe = [Math.round((rect.x + rect.width / 2) * this.scale), Math.round((rect.y + rect.height / 2) * this.scale)];
-    // Away first, so that the move to the probe is a move wherever the pointer was.
-    // (No event when it was there already.)
-    await this.#xdotool('mousemove', String(probe[0] - 7), String(probe[1] - 7));
-    await this.#waitForPointer(1000).catch(() => {});
-    await this.evaluate(() => (window.__glimwaxPointer = null));
-    await this.#xdotool('mousemove', String(probe[0]), String(probe[1]));
-    const seen = await this.#waitForPointer();
-    return { x: probe[0] - seen[0] * this.scale, y: probe[1] - seen[1] * this.scale };
-  }
-
-  async #waitForPointer(patience = 5000) {
-    const deadline = Date.now() + patience;
-    for (;;) {
+    const centre = [Math.round((rect.x + rect.width / 2) * this.scale), Math.round((rect.y + rect.height / 2) * this.scale)];
+    const step = [6 * this.scale, 4 * this.scale];
+    // The first point is away from where the pointer is, so that moving there is a move
+    // (a move to where the pointer already is makes no event).
+    const { stdout } = await run('xdotool', ['getmouselocation', '--shell'], { env: { ...process.env, DISPLAY: this.display } });
+    const now = [Number(/X=(-?\d+)/.exec(stdout)?.[1]), Number(/Y=(-?\d+)/.exec(stdout)?.[1])];
+    const first = now[0] === centre[0] && now[1] === centre[1] ? [centre[0] - 7, centre[1] - 7] : centre;
+    const second = [first[0] + step[0], first[1] + step[1]];
+    const seenAfter = (last) => poll('the page to see a move of the real pointer (xdotool on the private display)', 5000, async () => {
       const seen = await this.evaluate(() => window.__glimwaxPointer);
-      if (seen) return seen;
-      assert.ok(Date.now() < deadline, 'the page saw no move of the real pointer (xdotool on the private display)');
-      await sleep(20);
+      return seen && (!last || seen[0] !== last[0] || seen[1] !== last[1]) ? seen : null;
+    });
+    let last = null;
+    for (let pair = 0; pair < 3; pair += 1) {
+      await this.#xdotool('mousemove', String(first[0]), String(first[1]));
+      const atFirst = await seenAfter(last);
+      await this.#xdotool('mousemove', String(second[0]), String(second[1]));
+      last = await seenAfter(atFirst);
+      if ((last[0] - atFirst[0]) * this.scale === step[0] && (last[1] - atFirst[1]) * this.scale === step[1]) {
+        return { x: second[0] - last[0] * this.scale, y: second[1] - last[1] * this.scale };
+      }
+      this.#note(`the page saw the pointer move by ${last[0] - atFirst[0]}, ${last[1] - atFirst[1]}, not the step of the real pointer: moved again`);
     }
+    assert.fail('the page never saw the real pointer move by the step it was moved by (xdotool on the private display)');
   }
 
-  // Real X clicks at page points, all in one xdotool command: a few ms apart.
+  // Real X clicks at page points, all in one xdotool command: a few ms apart, so that a
+  // burst lands within one tick. Each at the CSS pixel its point lies in (its first
+  // screen pixel at a pixel ratio of 2), as in the other engines. Sent again only
+  // should the page get none of them.
   async #realClicks(points, button) {
     const origin = await this.#pageOrigin();
     const number = { left: '1', middle: '2', right: '3' }[button];
+    const screen = (o, v) => String(Math.round(o + Math.floor(v) * this.scale));
+    // The driver's keyDown presses no key of the X server, so a real click would carry
+    // none of the modifiers it holds (a Ctrl with a click on a Mac, in touch.test.mjs,
+    // then removes no glyph): they are held on the X server too, for the clicks.
+    const modifiers = [...this.held].map((key) => xModifiers[key]);
     // mousedown and mouseup: xdotool's click waits between the two.
-    const args = points.flatMap(({ x, y }) => ['mousemove', String(Math.floor(origin.x + x * this.scale)), String(Math.floor(origin.y + y * this.scale)), 'mousedown', number, 'mouseup', number]);
-    await this.#xdotool(...args);
-  }
-
-  async #realRightClick(x, y) {
-    await this.#realClicks([{ x, y }], 'right');
+    const args = [
+      ...modifiers.flatMap((key) => ['keydown', key]),
+      ...points.flatMap(({ x, y }) => ['mousemove', screen(origin.x, x), screen(origin.y, y), 'mousedown', number, 'mouseup', number]),
+      ...modifiers.reverse().flatMap((key) => ['keyup', key]),
+    ];
+    const what = points.length === 1 ? `a ${button} click` : `a burst of ${points.length} ${button} clicks`;
+    await this.#input('mousedowns', what, () => this.#xdotool(...args));
   }
 
   async #xdotool(...args) {
     await run('xdotool', args, { env: { ...process.env, DISPLAY: this.display } });
   }
 
-  // The driver dispatches a chain of pointer actions a tenth of a second apart, as long
-  // as a tick: the clicks of one burst are real X clicks instead.
   async clickBurst(points, button) {
     await this.#realClicks(points, button);
   }
 
-  async press(key) {
-    await this.#sendKeys((actions) => {
-      for (const { type, value } of pressActions(key)) actions = type === 'keyDown' ? actions.keyDown(value) : actions.keyUp(value);
-      return actions;
+  // A chain of key actions: sent again should the page get none of its keydowns.
+  async #sendKeys(what, steps) {
+    await this.#input('keydowns', what, () => {
+      let actions = this.#actions();
+      for (const { type, value } of steps) actions = type === 'keyDown' ? actions.keyDown(value) : actions.keyUp(value);
+      return actions.perform();
     });
+  }
+
+  async press(key) {
+    await this.#sendKeys(`a press of ${key}`, pressActions(key));
   }
 
   // WebDriver marks a keydown of a key already down as a repeat.
@@ -415,12 +454,14 @@ class WebKitSession {
   }
 
   async keyDown(key) {
+    for (const part of key.split('+')) if (part in xModifiers) this.held.add(part);
     let actions = this.#actions();
     for (const value of webDriverKeys(key)) actions = actions.keyDown(value);
     await actions.perform();
   }
 
   async keyUp(key) {
+    for (const part of key.split('+')) this.held.delete(part);
     let actions = this.#actions();
     for (const value of webDriverKeys(key).reverse()) actions = actions.keyUp(value);
     await actions.perform();
@@ -429,10 +470,7 @@ class WebKitSession {
   // One chain of key actions, in order without a round trip between (the driver spaces
   // them as it does).
   async pressTogether(chords) {
-    await this.#sendKeys((actions) => {
-      for (const { type, value } of chords.flatMap(pressActions)) actions = type === 'keyDown' ? actions.keyDown(value) : actions.keyUp(value);
-      return actions;
-    });
+    await this.#sendKeys(`the presses ${chords.join(' ')}`, chords.flatMap(pressActions));
   }
 
   // The driver's computed role and label of the elements that could have the role.
@@ -456,6 +494,7 @@ class WebKitSession {
     while (Date.now() < deadline) {
       // The frame is measured only from a window and a page that agree twice over: on a
       // busy machine the page may still be laid out at a passing size (1 px tall, once).
+      // The two reads 50 ms apart, so that a size still changing shows as two that differ.
       const [before, rectBefore] = [await innerSize(), await window.getRect()];
       await sleep(50);
       const [now, rect] = [await innerSize(), await window.getRect()];
@@ -463,13 +502,13 @@ class WebKitSession {
       if (now[0] === width && now[1] === height) return;
       if (String(before) !== String(now) || rectBefore.width !== rect.width || rectBefore.height !== rect.height) continue;
       await window.setRect({ width: width + (rect.width - now[0]), height: height + (rect.height - now[1]) });
+      this.origin = null;
       // The page hears of its new size a moment after the window has it.
-      const heard = Date.now() + 5000;
-      while (Date.now() < heard) {
+      const heard = await found(poll('the page to hear of its new size', 5000, async () => {
         inner = await innerSize();
-        if (inner[0] === width && inner[1] === height) return;
-        await sleep(20);
-      }
+        return inner[0] === width && inner[1] === height;
+      }));
+      if (heard) return;
     }
     assert.deepEqual(inner, [width, height], 'MiniBrowser did not give the page the size asked for');
   }
