@@ -16,9 +16,12 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { poll, sleep } from './engines/common.mjs';
 import { Picture } from './pixels.mjs';
 import { serve } from './server.mjs';
 import { programStarted } from './started.mjs';
+
+export { poll };
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../../..');
@@ -60,20 +63,6 @@ export const ids = {
 // what it waits for is there.
 export const patience = Number(process.env.GLIMWAX_BROWSER_PATIENCE ?? 10000);
 
-const sleep = (ms) => new Promise((resolved) => setTimeout(resolved, ms));
-
-// Calls fn until it gives something truthy, and returns that; fails once timeout ms have
-// passed, saying it waited for what and, given then, what then(last value) says of the
-// moment it gave up. fn runs at least once, and once more after the deadline has passed.
-export async function poll(what, timeout, fn, { interval = 20, then = null } = {}) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}${then ? `; ${await then(value)}` : ''}`);
-    await sleep(interval);
-  }
-}
 
 // The page's timers and keys as the page sees them, noted by a preload (it runs outside
 // the page's policy, as any instrumentation does): each setTimeout, setInterval and

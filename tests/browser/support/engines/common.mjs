@@ -34,14 +34,14 @@ export function noteEvents(seen, page, requests = page) {
 }
 
 // Calls fn until it gives something truthy, and returns that; fails once timeout ms have
-// passed, saying it waited for what. fn runs at least once, and once more after the
-// deadline has passed.
-export async function poll(what, timeout, fn, { interval = 20 } = {}) {
+// passed, saying it waited for what and, given then, what then(last value) says of the
+// moment it gave up. fn runs at least once, and once more after the deadline has passed.
+export async function poll(what, timeout, fn, { interval = 20, then = null } = {}) {
   const deadline = Date.now() + timeout;
   for (;;) {
     const value = await fn();
     if (value) return value;
-    if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}`);
+    if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}${then ? `; ${await then(value)}` : ''}`);
     await sleep(interval);
   }
 }
