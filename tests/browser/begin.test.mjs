@@ -58,14 +58,15 @@ for (const { by, hasTouch, begin } of beginnings) {
     await glimwax.evaluate((selector) => document.querySelector(selector).focus(), ids.canvas);
 
     // Neither the About box, Space nor a right click is a beginning. The world acts on
-    // the right click's latch at the next tick, which comes before the first release.
+    // the right click's latch at the next tick, which comes before the first release: an
+    // empty world then rests, and the page has no timer left.
     await glimwax.press('Alt+Slash');
     await glimwax.waitFor(`${ids.aboutBox}[open]`);
     await glimwax.press('Escape');
     await glimwax.waitFor(`${ids.aboutBox}:not([open])`, 'attached');
     await glimwax.press('Space');
     await glimwax.rightClick(100, 100);
-    for (let turn = 0; turn < 3; turn += 1) await glimwax.afterTimerRun();
+    await glimwax.waitForNoTimers('the world to act on the right click and rest');
     assert.ok(await glimwax.isShown(line), 'the line went before a glyph was released');
 
     const world = new ExpectedWorld(glimwax.seed);
