@@ -7,6 +7,7 @@
 import fs from 'node:fs';
 
 import { chromiumOptions, chromiumPath } from '../../tests/browser/support/chromium.mjs';
+import { programStarted } from '../../tests/browser/support/started.mjs';
 import { sleep, toEnd } from './common.mjs';
 
 export * from './common.mjs';
@@ -36,9 +37,10 @@ export async function metrics(cdp) {
   return Object.fromEntries(list.map(({ name, value }) => [name, value]));
 }
 
-// Waits until the program has painted and takes input.
+// Waits until the program has started, as the browser tests take it: its first paint
+// covers the canvas.
 export async function waitForStart(page) {
-  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.started === true, null, { timeout: 30000 });
+  await page.waitForFunction(programStarted, '#canvas', { timeout: 30000 });
 }
 
 // n left clicks spread over the canvas, each in a tick of its own.
