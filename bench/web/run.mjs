@@ -512,7 +512,14 @@ function noteFirstPicture() {
 
 async function navigation(browser, server) {
   const runs = smoke ? 1 : 15;
-  const places = { served: `${server.origin}/web/${path.basename(pagePath)}`, 'from disk': `file://${fs.realpathSync(pagePath)}` };
+  const bare = path.join(sourceDir, 'bench/web/first-picture.html');
+  const places = {
+    served: `${server.origin}/web/${path.basename(pagePath)}`,
+    'from disk': `file://${fs.realpathSync(pagePath)}`,
+    // The floor: a bare page that fills a canvas from an inline script.
+    'bare page served': `${server.origin}/floor/first-picture.html`,
+    'bare page from disk': `file://${fs.realpathSync(bare)}`,
+  };
   const results = {};
   for (const [where, url] of Object.entries(places)) {
     const drawn = [];
@@ -612,7 +619,7 @@ const load = () => {
 const loads = [`at the start: ${load()}`];
 try {
   // One server for the page and the benchmark's own: /web/glimwax.html and /bench/bench.html.
-  const server = await startServer({ '/web/': path.dirname(pagePath), '/bench/': benchFolder });
+  const server = await startServer({ '/web/': path.dirname(pagePath), '/bench/': benchFolder, '/floor/': path.join(sourceDir, 'bench/web') });
   for (let run = 1; run <= runs; run += 1) {
     for (const name of engines) {
       const browser = order.some((bench) => bench !== 'size') ? await launchEngine(name) : { name, engine: {} };
