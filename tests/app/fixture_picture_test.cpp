@@ -14,7 +14,7 @@
 #include "app/shell.h"
 #include "entities/name.h"
 #include "tests/support/bmp_file.h"
-#include "tests/support/dib_section.h"
+#include "tests/support/paint_surface.h"
 #include "tests/support/picture_world.h"
 #include "tests/support/windows_path.h"
 #include "world/world.h"
@@ -40,32 +40,16 @@ std::uint32_t PixelOfColour(Colour colour) {
     return PixelOf(RGB(colour.red, colour.green, colour.blue));
 }
 
-class FixturePicture : public ::testing::Test {
+class FixturePicture : public ::testing::Test, protected PaintSurface {
   protected:
+    FixturePicture() : PaintSurface(width, height) {}
+
     void SetUp() override {
         picture_world::BuildWorld();
-        target = CreateCompatibleDC(nullptr);
-        ASSERT_NE(target, nullptr);
-        surface = CreateTopDownDib(target, width, height, &pixels);
-        ASSERT_NE(surface, nullptr) << "no DIB section";
-        keptBitmap = SelectObject(target, surface);
-        const RECT client = {0, 0, width, height};
-        PaintWorld(target, client);
-        GdiFlush();  // the DIB's memory is read directly
+        ASSERT_TRUE(Ready()) << "no DIB section";
+        Paint({0, 0, width, height});
     }
-    void TearDown() override {
-        picture_world::ReleaseWorld();
-        if (keptBitmap) SelectObject(target, keptBitmap);
-        if (surface) DeleteObject(surface);
-        if (target) DeleteDC(target);
-    }
-
-    std::uint32_t At(int x, int y) const { return pixels[y * width + x]; }
-
-    HDC target = nullptr;
-    HBITMAP surface = nullptr;
-    HGDIOBJ keptBitmap = nullptr;
-    std::uint32_t* pixels = nullptr;
+    void TearDown() override { picture_world::ReleaseWorld(); }
 };
 
 // Every registered glyph shows its fill inside its outline, at the position the world

@@ -7,7 +7,7 @@
 
 #include "app/shell.h"
 #include "entities/name.h"
-#include "tests/support/dib_section.h"
+#include "tests/support/paint_surface.h"
 #include "world/world.h"
 
 namespace {
@@ -21,50 +21,25 @@ std::uint32_t Pixel(Colour colour) {
     return PixelOf(RGB(colour.red, colour.green, colour.blue));
 }
 
-class PaintTest : public ::testing::Test {
+class PaintTest : public ::testing::Test, protected PaintSurface {
   protected:
+    PaintTest() : PaintSurface(surfaceWidth, surfaceHeight) {}
+
     static void SetUpTestSuite() { BuildOutlines(); }
 
     void SetUp() override {
         StartWorld();
         window = PixelOf(GetSysColor(COLOR_WINDOW));
         ASSERT_NE(window, untouched);
-
-        target = CreateCompatibleDC(nullptr);
-        ASSERT_NE(target, nullptr);
-        surface = CreateTopDownDib(target, surfaceWidth, surfaceHeight, &pixels);
-        ASSERT_NE(surface, nullptr);
-        keptBitmap = SelectObject(target, surface);
+        ASSERT_TRUE(Ready());
         for (int i = 0; i < surfaceWidth * surfaceHeight; ++i) pixels[i] = untouched;
     }
 
     void TearDown() override {
         for (auto& slot : drawables) slot = nullptr;
-        SelectObject(target, keptBitmap);
-        DeleteObject(surface);
-        DeleteDC(target);
-    }
-
-    void Paint(const RECT& client) {
-        PaintWorld(target, client);
-        GdiFlush();  // GDI may batch; the DIB's memory is read directly
-    }
-
-    std::uint32_t At(int x, int y) const { return pixels[y * surfaceWidth + x]; }
-
-    // How many pixels of [left, right) x [top, bottom) have the given value.
-    int Count(int left, int top, int right, int bottom, std::uint32_t value) const {
-        int n = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) n += At(x, y) == value;
-        return n;
     }
 
     std::uint32_t window = 0;
-    HDC target = nullptr;
-    HBITMAP surface = nullptr;
-    HGDIOBJ keptBitmap = nullptr;
-    std::uint32_t* pixels = nullptr;
 };
 
 const RECT wholeSurface = {0, 0, surfaceWidth, surfaceHeight};

@@ -9,7 +9,7 @@
 
 #include "app/shell.h"
 #include "entities/name.h"
-#include "tests/support/dib_section.h"
+#include "tests/support/paint_surface.h"
 #include "tests/support/scripted_random.h"
 #include "world/world.h"
 
@@ -18,8 +18,10 @@ namespace {
 constexpr int surfaceWidth = 240;
 constexpr int surfaceHeight = 160;
 
-class DarkScheme : public ::testing::Test {
+class DarkScheme : public ::testing::Test, protected PaintSurface {
   protected:
+    DarkScheme() : PaintSurface(surfaceWidth, surfaceHeight) {}
+
     static void SetUpTestSuite() { BuildOutlines(); }
 
     void SetUp() override {
@@ -30,39 +32,16 @@ class DarkScheme : public ::testing::Test {
         ASSERT_EQ(text, PixelOf(RGB(255, 255, 255))) << "the prefix's text colour is not white";
 
         StartWorld();
-        target = CreateCompatibleDC(nullptr);
-        ASSERT_NE(target, nullptr);
-        surface = CreateTopDownDib(target, surfaceWidth, surfaceHeight, &pixels);
-        ASSERT_NE(surface, nullptr);
-        keptBitmap = SelectObject(target, surface);
+        ASSERT_TRUE(Ready());
     }
 
     void TearDown() override {
         for (auto& slot : drawables) slot = nullptr;
-        SelectObject(target, keptBitmap);
-        DeleteObject(surface);
-        DeleteDC(target);
     }
 
-    void Paint() {
-        PaintWorld(target, {0, 0, surfaceWidth, surfaceHeight});
-        GdiFlush();
-    }
-
-    std::uint32_t At(int x, int y) const { return pixels[y * surfaceWidth + x]; }
-
-    int Count(int left, int top, int right, int bottom, std::uint32_t value) const {
-        int n = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) n += At(x, y) == value;
-        return n;
-    }
+    void Paint() { PaintSurface::Paint({0, 0, surfaceWidth, surfaceHeight}); }
 
     std::uint32_t window = 0, text = 0;
-    HDC target = nullptr;
-    HBITMAP surface = nullptr;
-    HGDIOBJ keptBitmap = nullptr;
-    std::uint32_t* pixels = nullptr;
 };
 
 // A glyph of each shape of edge: straight (Strovi's top), slanting (Toskel's sides), and

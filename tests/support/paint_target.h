@@ -1,6 +1,6 @@
 // The target of the paint tests that hand PaintWorld a device context of their own: a
-// memory DC with a 1000 by 600 top-down DIB section selected, and the full fixture
-// world's glyphs released after every test; and the worlds and clients they paint.
+// 1000 by 600 paint surface, and the full fixture world's glyphs released after every
+// test; and the worlds and clients they paint.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,34 +8,20 @@
 
 #include <cstdint>
 
-#include "tests/support/dib_section.h"
+#include "tests/support/paint_surface.h"
 #include "tests/support/fixture_world.h"
 #include "world/world.h"
 
-class PaintTarget : public ::testing::Test {
+class PaintTarget : public ::testing::Test, protected PaintSurface {
   protected:
     static constexpr int surfaceWidth = startWidth;
     static constexpr int surfaceHeight = startHeight;
 
-    void SetUp() override {
-        target = CreateCompatibleDC(nullptr);
-        ASSERT_NE(target, nullptr);
-        std::uint32_t* pixels = nullptr;
-        surface = CreateTopDownDib(target, surfaceWidth, surfaceHeight, &pixels);
-        ASSERT_NE(surface, nullptr);
-        keptBitmap = SelectObject(target, surface);
-    }
+    PaintTarget() : PaintSurface(surfaceWidth, surfaceHeight) {}
 
-    void TearDown() override {
-        fixture::ClearWorld();
-        SelectObject(target, keptBitmap);
-        DeleteObject(surface);
-        DeleteDC(target);
-    }
+    void SetUp() override { ASSERT_TRUE(Ready()); }
 
-    HDC target = nullptr;
-    HBITMAP surface = nullptr;
-    HGDIOBJ keptBitmap = nullptr;
+    void TearDown() override { fixture::ClearWorld(); }
 };
 
 // A world of `glyphs` (fixture::BuildWorld) painted into `client`, ticking between paints:
