@@ -94,8 +94,10 @@ void Hold(unsigned hold, bool on) {
     } else {
         holds &= ~hold;
         if (resting && !holds && TickIsDue(now, lastTickTime)) {
-            if (WorldAtRest()) lastTickTime = now;
-            else resting = false;  // that tick has a latch to take: it runs at once
+            if (WorldAtRest())
+                lastTickTime = now;
+            else
+                resting = false;  // that tick has a latch to take: it runs at once
         }
         ScheduleTurn();
     }
@@ -188,8 +190,10 @@ EMSCRIPTEN_KEEPALIVE void WebPageVisible(int visible) {
     // Shown again, as a window restored: the ticks that fell due meanwhile, unpainted
     // as on Windows, unless a menu held the world; then the picture.
     if (!holds) {
-        if (resting) KeepPhase(platform::GetTickCount());
-        else CatchUpTicks(platform::GetTickCount());
+        if (resting)
+            KeepPhase(platform::GetTickCount());
+        else
+            CatchUpTicks(platform::GetTickCount());
     }
     PaintCanvas();
     ScheduleTurn();

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "tests/support/paint_surface.h"
 #include "tests/support/fixture_world.h"
+#include "tests/support/paint_surface.h"
 #include "world/world.h"
 
 class PaintTarget : public ::testing::Test, protected PaintSurface {
