@@ -182,7 +182,11 @@ pageTest('a glyph released into an empty world appears at the tick the world\'s 
       continue;
     }
     assert.ok(phase >= 0.5 && phase <= 0.92, `the click never came between half and nine tenths of the way between two ticks in ${attempt} tries (the last at ${phase.toFixed(2)})`);
-    assert.ok(off >= -2 && off < 0.2 * period, `the glyph clicked at ${clicked.toFixed(1)} ms appeared at ${appeared.toFixed(1)} ms, ${off.toFixed(1)} ms from the tick due at ${due} (the last tick at ${removed.toFixed(1)} and every ${period} ms after): ${off < 0 ? 'before it' : 'late'}`);
+    // On time is the tick's time plus a timer's lateness, which a loaded machine makes
+    // tens of milliseconds; a tick counted from the click comes at least half a tick late
+    // (the click is past half way), one a tick late a whole tick, and one at the click
+    // before the tick due.
+    assert.ok(off >= -2 && off < 0.45 * period, `the glyph clicked at ${clicked.toFixed(1)} ms appeared at ${appeared.toFixed(1)} ms, ${off.toFixed(1)} ms from the tick due at ${due} (the last tick at ${removed.toFixed(1)} and every ${period} ms after): ${off < 0 ? 'before it' : 'late'}`);
     break;
   }
 });
