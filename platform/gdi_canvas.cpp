@@ -160,6 +160,9 @@ EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, 
         return { path: path, width: pen, box: box };
     }
     var outlines = {};
+    function shape(string) {
+        return outlines[string] || (outlines[string] = outline(string));
+    }
     var atlas = { key: "", labels: {} };
     /* The label's image at this ratio in this colour: a canvas holding its ink with the
        label's origin on a device pixel's corner, (-left, -top) in it, or null for a label
@@ -168,8 +171,8 @@ EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, 
         var key = ratio + " " + colour;
         if (atlas.key != key) atlas = { key: key, labels: {} };
         if (string in atlas.labels) return atlas.labels[string];
-        var shape = outlines[string] || (outlines[string] = outline(string));
-        var box = shape.box;
+        var ink = shape(string);
+        var box = ink.box;
         var made = null;
         if (box[0] <= box[2]) {
             var left = Math.floor(box[0] * ratio) - 1;
@@ -180,7 +183,7 @@ EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, 
             var context = canvas.getContext("2d", Module["canvasMode"]);
             context.setTransform(ratio, 0, 0, ratio, -left, -top);
             context.fillStyle = Module["canvasColour"](colour);
-            context.fill(shape.path);
+            context.fill(ink.path);
             made = { canvas: canvas, left: left, top: top };
         }
         return (atlas.labels[string] = made);
@@ -191,8 +194,7 @@ EM_JS(void, CanvasLoadFace, (const unsigned char* face, int size, int baseline, 
     Module["canvas"].addEventListener("contextlost", drop);
     Module["canvas"].addEventListener("contextrestored", drop);
     Module["canvasFace"] = {
-        outline: function (string) { return outlines[string] || (outlines[string] = outline(string)); },
-        image: image, baseline: baseline, ascent: ascent, descent: descent };
+        outline: shape, image: image, baseline: baseline, ascent: ascent, descent: descent };
     var colours = {};
     /* 0xRRGGBB as a CSS colour, each made once. */
     Module["canvasColour"] = function (colour) {
@@ -290,14 +292,10 @@ EM_JS(void, CanvasDraw, (const int* words, int count), {
     if (lines >= 0) context.stroke();
 });
 
-EM_JS(int, CanvasWindowColour, (), {
-    var colour = Module["windowColour"];
-    return colour === undefined ? 0xffffff : colour;
-});
-
-EM_JS(int, CanvasWindowTextColour, (), {
-    var colour = Module["windowTextColour"];
-    return colour === undefined ? 0 : colour;
+// The page's window colour (text 0) or text colour (text 1), 0xRRGGBB.
+EM_JS(int, CanvasSystemColour, (int text), {
+    var colour = Module[text ? "windowTextColour" : "windowColour"];
+    return colour === undefined ? (text ? 0 : 0xffffff) : colour;
 });
 
 namespace {
@@ -346,14 +344,21 @@ void LoadCanvasFace(void (*ready)()) {
     ready();
 }
 
-COLORREF WindowColour() {
-    const unsigned colour = static_cast<unsigned>(CanvasWindowColour());
+namespace {
+
+COLORREF SystemColour(bool text) {
+    const unsigned colour = static_cast<unsigned>(CanvasSystemColour(text ? 1 : 0));
     return RGB((colour >> 16) & 0xffu, (colour >> 8) & 0xffu, colour & 0xffu);
 }
 
+}  // namespace
+
+COLORREF WindowColour() {
+    return SystemColour(false);
+}
+
 COLORREF WindowTextColour() {
-    const unsigned colour = static_cast<unsigned>(CanvasWindowTextColour());
-    return RGB((colour >> 16) & 0xffu, (colour >> 8) & 0xffu, colour & 0xffu);
+    return SystemColour(true);
 }
 
 HDC BeginCanvasPaint(LONG& width, LONG& height) {
@@ -377,11 +382,11 @@ void FillCanvas(HDC dc, COLORREF colour) {
     }
 }
 
-bool EndCanvasPaint(HDC dc, bool always) {
+void EndCanvasPaint(HDC dc, bool always) {
     (void)dc;
     const bool same = !overflowed && used == drawnCount &&
                       std::memcmp(words, drawn, sizeof words[0] * static_cast<std::size_t>(used)) == 0;
-    if (same && !always) return false;
+    if (same && !always) return;
     CanvasDraw(words, used);
     if (overflowed) {
         drawnCount = -1;
@@ -389,7 +394,6 @@ bool EndCanvasPaint(HDC dc, bool always) {
         std::memcpy(drawn, words, sizeof words[0] * static_cast<std::size_t>(used));
         drawnCount = used;
     }
-    return true;
 }
 
 }  // namespace platform

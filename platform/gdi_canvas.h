@@ -34,8 +34,8 @@ void FillCanvas(HDC dc, COLORREF colour);
 
 // Ends a paint: draws on the canvas what the paint's calls drew into dc, unless always
 // is false and that is what the canvas shows already (the last paint's drawing, on the
-// same store at the same scale). Says whether it drew.
-bool EndCanvasPaint(HDC dc, bool always);
+// same store at the same scale).
+void EndCanvasPaint(HDC dc, bool always);
 
 }  // namespace platform
 

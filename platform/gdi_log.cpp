@@ -11,8 +11,13 @@ namespace platform {
 std::vector<std::string> gdiLog;
 
 namespace {
-// The one setting of a device context that a drawing reads back.
+// The one setting of a device context that a drawing reads back; black in a new one.
 std::map<HDC, COLORREF> textColours;
+
+COLORREF TextColourOf(HDC dc) {
+    auto known = textColours.find(dc);
+    return known == textColours.end() ? RGB(0, 0, 0) : known->second;
+}
 }  // namespace
 
 // Device contexts are numbered 1 and up; stock objects sit at 1000 + index so the
@@ -90,16 +95,14 @@ int SetBkMode(HDC dc, int mode) {
 
 COLORREF SetTextColor(HDC dc, COLORREF colour) {
     Log("SetTextColor(" + Name(dc) + ", " + Hex(colour) + ")");
-    auto known = platform::textColours.find(dc);
-    COLORREF previous = known == platform::textColours.end() ? RGB(0, 0, 0) : known->second;
+    COLORREF previous = platform::TextColourOf(dc);
     platform::textColours[dc] = colour;
     return previous;
 }
 
 COLORREF GetTextColor(HDC dc) {
     Log("GetTextColor(" + Name(dc) + ")");
-    auto known = platform::textColours.find(dc);
-    return known == platform::textColours.end() ? RGB(0, 0, 0) : known->second;
+    return platform::TextColourOf(dc);
 }
 
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {

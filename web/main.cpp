@@ -79,11 +79,6 @@ void Turn(void*) {
     ScheduleTurn();
 }
 
-// Input that may have set a latch: a resting frame loop takes up its ticks again.
-void Wake() {
-    ScheduleTurn();
-}
-
 // A hold on a resting world: the ticks it would have run up to the hold, and, let go, the
 // one a polling loop runs at once when the modal loop ends after more than a tick.
 void Hold(unsigned hold, bool on) {
@@ -140,13 +135,13 @@ EMSCRIPTEN_KEEPALIVE void WebLeftButtonDown(int x, int y) {
     clickX = x;
     clickY = y;
     leftClicked = 1;
-    Wake();
+    ScheduleTurn();  // a resting frame loop takes up its ticks again
 }
 
 EMSCRIPTEN_KEEPALIVE void WebRightButtonDown() {
     if (!WindowEnabled()) return;
     rightClicked = 1;
-    Wake();
+    ScheduleTurn();  // a resting frame loop takes up its ticks again
 }
 
 // A key by its virtual-key code, as WM_KEYDOWN carries it. The result says whether the
@@ -154,7 +149,7 @@ EMSCRIPTEN_KEEPALIVE void WebRightButtonDown() {
 EMSCRIPTEN_KEEPALIVE int WebKeyDown(int key) {
     if (!WindowEnabled()) return 0;
     if (!LatchKey(static_cast<std::uintptr_t>(key))) return 0;
-    Wake();
+    ScheduleTurn();  // a resting frame loop takes up its ticks again
     return 1;
 }
 

@@ -3,7 +3,7 @@
 #include "web/shell.h"
 #include "world/frame.h"
 
-bool PaintCanvas(bool always) {
+void PaintCanvas(bool always) {
     // Drawn straight onto the canvas: the browser shows it only once the script that
     // draws has returned, so no half-drawn tick is ever seen and no off-screen copy is
     // needed.
@@ -16,5 +16,5 @@ bool PaintCanvas(bool always) {
     SetTextColor(dc, platform::WindowTextColour());
 
     DrawWorld(dc, width, height);
-    return platform::EndCanvasPaint(dc, always);
+    platform::EndCanvasPaint(dc, always);
 }
