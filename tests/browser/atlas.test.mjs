@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 
 import { distinct, ExpectedWorld, findSeed } from './support/draws.mjs';
 import { ids, pageTest } from './support/glimwax.mjs';
-import { waitForGlyph } from './support/glyphs.mjs';
+import { inkBox, waitForGlyph } from './support/glyphs.mjs';
 import { labelInk as expectedInk } from './support/labels.mjs';
 
 // Two releases at rest, of one kind without a fan (whose spokes would cross a label), in
@@ -65,20 +65,11 @@ async function setRatio(glimwax, ratio) {
 // origin: the glyph's own black edge ends a pixel before it.
 function inkOf(picture, x, y) {
   const s = picture.scale;
-  let box = null;
-  for (let row = Math.floor((y - 2) * s); row < Math.ceil((y + 18) * s); row += 1) {
-    for (let column = Math.floor((x + 13) * s); column < Math.ceil((x + 80) * s); column += 1) {
-      const [r, g, b] = picture.rawAt(column, row);
-      if (Math.max(r, g, b) - Math.min(r, g, b) > 16 || r + g + b > 3 * 128) continue;
-      box ??= { left: column, top: row, right: column, bottom: row, pixels: 0 };
-      box.left = Math.min(box.left, column);
-      box.top = Math.min(box.top, row);
-      box.right = Math.max(box.right, column);
-      box.bottom = Math.max(box.bottom, row);
-      box.pixels += 1;
-    }
-  }
-  return box;
+  const grey = (column, row) => {
+    const [r, g, b] = picture.rawAt(column, row);
+    return Math.max(r, g, b) - Math.min(r, g, b) <= 16 && r + g + b <= 3 * 128;
+  };
+  return inkBox(Math.floor((x + 13) * s), Math.floor((y - 2) * s), Math.ceil((x + 80) * s) - 1, Math.ceil((y + 18) * s) - 1, grey);
 }
 
 // Releases the two glyphs of the seed by clicks, and waits until both are drawn.

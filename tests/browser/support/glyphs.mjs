@@ -51,12 +51,13 @@ export function expectGlyph(picture, { kind, fill }, x, y, { width = Infinity, h
   for (const [dx, dy] of shape.edge.filter(shown)) assert.ok(isBlack(picture.at(x + dx, y + dy)), `black edge expected; ${seen(dx, dy)}`);
 }
 
-// The label's ink right of a glyph at (x, y): its box in CSS px, or null if none.
-export function labelInk(picture, x, y) {
+// The box of the pixels of columns left to right and rows top to bottom (inclusive) that
+// inked(column, row) takes, with their number; null if none.
+export function inkBox(left, top, right, bottom, inked) {
   let box = null;
-  for (let row = y - 3; row <= y + 18; row += 1) {
-    for (let column = x + 11; column <= x + 80; column += 1) {
-      if (!isInk(picture.at(column, row))) continue;
+  for (let row = top; row <= bottom; row += 1) {
+    for (let column = left; column <= right; column += 1) {
+      if (!inked(column, row)) continue;
       box ??= { left: column, top: row, right: column, bottom: row, pixels: 0 };
       box.left = Math.min(box.left, column);
       box.top = Math.min(box.top, row);
@@ -66,6 +67,11 @@ export function labelInk(picture, x, y) {
     }
   }
   return box;
+}
+
+// The label's ink right of a glyph at (x, y): its box in CSS px, or null if none.
+export function labelInk(picture, x, y) {
+  return inkBox(x + 11, y - 3, x + 80, y + 18, (column, row) => isInk(picture.at(column, row)));
 }
 
 // Waits until a glyph of this fill shows within radius of (x, y), and returns where.
