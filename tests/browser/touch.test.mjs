@@ -89,15 +89,22 @@ const unmoved = { scale: 1, left: 0, top: 0, scrollX: 0, scrollY: 0 };
 pageTest('a finger that moves releases and removes nothing, and neither drag, pinch nor swipe scrolls or zooms', { ...phone, mounts: plain, seed: seedOf('moving', 'any') }, async (glimwax) => {
   const pinchAt = { x: 200, y: 400 };
   const swipeAt = { x: 300, y: 600 };
-  await glimwax.visit('/plain/plain.html');
+  // Each gesture on a page of its own address: Chromium may give a page loaded again at
+  // the same address the zoom and scroll it had (seen here once in three runs: the
+  // swipe then panned a page still zoomed by the pinch).
+  const visitPlain = async (gesture) => {
+    await glimwax.visit(`/plain/plain.html?${gesture}`);
+    assert.deepEqual(await glimwax.view(), unmoved, `the plain page opened zoomed or scrolled for the ${gesture}`);
+  };
+  await visitPlain('pinch');
   await glimwax.pinch(pinchAt, 40, 300);
   const zoomed = await glimwax.view();
   assert.ok(zoomed.scale >= 2, `the pinch did not zoom the plain page: ${JSON.stringify(zoomed)}`);
-  await glimwax.visit('/plain/plain.html');
+  await visitPlain('swipe');
   await glimwax.swipe(swipeAt, -100, -300);
   const scrolled = await glimwax.view();
   assert.ok(scrolled.scrollY >= 100, `the swipe did not scroll the plain page: ${JSON.stringify(scrolled)}`);
-  await glimwax.visit('/plain/plain.html');
+  await visitPlain('pan');
   await glimwax.zoomPage(3);
   await glimwax.swipe(swipeAt, -100, -300);
   const panned = await glimwax.view();
